@@ -1,0 +1,7 @@
+#pragma once
+
+namespace blockimport {
+
+void ImportBlock();
+
+}  // namespace blockimport

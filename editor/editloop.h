@@ -1,0 +1,7 @@
+#pragma once
+
+namespace editloop {
+
+void EditLoop();
+
+}  // namespace editloop

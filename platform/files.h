@@ -1,0 +1,50 @@
+// File services with DOS-like results: every call returns 0 or the system's
+// error number, and the caller decides whether a failure is tested or fatal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pc::files {
+
+struct File {
+    int fd = -1;
+    // A small read-ahead buffer, so that a decoder that takes one byte at a
+    // time does not cost one system call a byte.
+    std::uint8_t buffer[4096];
+    std::size_t bufferStart = 0;  // file position of buffer[0]
+    std::size_t bufferFill = 0;
+    std::size_t position = 0;
+};
+
+int OpenExisting(const std::string& name, File& file);  // read and write access
+int OpenReadOnly(const std::string& name, File& file);
+int Create(const std::string& name, File& file);        // create or truncate
+int Read(File& file, void* into, std::size_t bytes, std::size_t& got);
+int Write(File& file, const void* from, std::size_t bytes, std::size_t& put);
+int Seek(File& file, std::uint32_t position);  // from the start
+int Position(File& file, std::uint32_t& position);
+int Size(File& file, std::uint32_t& size);
+int Flush(File& file);  // to the disk: fsync
+int Close(File& file);
+
+// Safe replacement of a file: CreateTemporary makes a new file beside the
+// target; Replace renames it over the target. Remove deletes a file.
+int CreateTemporary(const std::string& target, File& file, std::string& temporaryName);
+int Replace(const std::string& temporaryName, const std::string& target);
+int Remove(const std::string& name);
+// Whether the existing file may be written by us (false when it does not exist).
+bool Writable(const std::string& name);
+
+// A full disk is a short write, as DOS reported it: Write returns 0 with
+// put < bytes. Any other failure returns its error number.
+//
+// Fault injection for tests: the n-th next call (0 = the next) of the given
+// operation fails with the error and does nothing; an injected ENOSPC on
+// Write stores nothing and reports the short write.
+enum class Op { Open, Create, Read, Write, Seek, Flush, Close, Rename };
+void InjectFault(Op op, int error, int afterCalls = 0);
+void ClearFaults();
+
+}  // namespace pc::files

@@ -1,0 +1,47 @@
+// The editor screen: layout, palette and the drawing operations with which
+// the editor keeps it up to date.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/mouse.h"
+
+namespace editorscreen {
+
+// Places of the layout, screen pixels.
+struct Point {
+    std::uint16_t x, y;
+};
+// NeighbourOrigin of positions 1..8; index 0 unused.
+constexpr Point NeighbourOrigin[9] = {{0, 0},     {213, 103}, {233, 103}, {253, 103}, {213, 123},
+                                      {253, 123}, {213, 143}, {233, 143}, {253, 143}};
+constexpr Point PreviewCentre = {233, 123};
+constexpr Point OneToOneView = {203, 3};
+
+void BoxRaised(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void BoxSunken(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void BoxPressed(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+inline void BoxRaised(const mouse::Rect& r) { BoxRaised(r.x1, r.y1, r.x2, r.y2); }
+inline void BoxSunken(const mouse::Rect& r) { BoxSunken(r.x1, r.y1, r.x2, r.y2); }
+inline void BoxPressed(const mouse::Rect& r) { BoxPressed(r.x1, r.y1, r.x2, r.y2); }
+// Fills the rectangle of the VirtualScreen with one colour.
+void FillRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t colour);
+
+bool TrackButton(const mouse::Rect& region, const mouse::Rect& box);
+
+void DrawCell(std::uint8_t c, std::uint8_t r, std::uint8_t colour);
+void DrawTileViews();
+void DrawNeighbour(std::uint8_t position);
+void DrawTileNumber();
+void DrawColourSwatch();
+void DrawSetName();
+void DrawPalettePanel();
+
+void SetupPalette();
+void SetBackgroundGrey();
+void SetBackgroundBlack();
+void CycleColours();
+
+void DrawEditorScreen();
+
+}  // namespace editorscreen

@@ -1,0 +1,27 @@
+// The video module: tiledit's off-screen frame and its one door to the VGA.
+#pragma once
+
+#include <cstdint>
+
+namespace video {
+
+constexpr std::uint32_t VirtualScreenBytes = 64001;
+
+extern std::uint8_t* VirtualScreen;  // 64001 bytes; pixel (x, y) at y * 320 + x
+extern std::uint8_t* VgaFrame;       // the visible frame, segment 0xA000
+
+void VideoInit();  // allocates and clears VirtualScreen, chains VideoExit
+void VideoExit();
+
+void SetVideoMode(std::uint8_t mode);
+void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour);
+void FlipScreen();
+void ClearVirtualScreen();
+void CopyFrame(const std::uint8_t* source, std::uint8_t* destination);
+void ClearFrame(std::uint8_t* frame);
+void PutVgaPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour);
+void SetPal(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void GetPal(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+void WaitRetrace();
+
+}  // namespace video

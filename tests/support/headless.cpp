@@ -1,0 +1,26 @@
+#include "tests/support/headless.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/tiledit-test-XXXXXX";
+    path = mkdtemp(pattern);
+    previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(path);
+}
+
+TempDir::~TempDir() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace testing_support

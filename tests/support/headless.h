@@ -1,0 +1,44 @@
+// Test support: the emulated PC on its headless backend, installed afresh
+// for each test, and a way to run code that may end the program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/pc.h"
+#include "platform/script.h"
+
+namespace testing_support {
+
+// Installs a headless PC with the script and records what it shows.
+struct HeadlessPc {
+    pc::HeadlessRecord record;
+    explicit HeadlessPc(pc::Script script = {}) { pc::Install(pc::MakeHeadlessBackend(&record), std::move(script)); }
+};
+
+// Runs the body; returns the exit code if it ended the program, or -1 if it
+// returned normally.
+inline int RunUntilEnd(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const pc::ProgramEnd& end) {
+        return end.code;
+    }
+    return -1;
+}
+
+// A fresh, empty directory for a test's files; the working directory is
+// changed to it for the test's lifetime and restored afterwards.
+struct TempDir {
+    std::string path;
+    std::string previous;
+    TempDir();
+    ~TempDir();
+    std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+}  // namespace testing_support
