@@ -13,7 +13,7 @@ namespace pc::input {
 constexpr int KeyBufferSize = 15;  // the BIOS buffer holds 15 keys, the rest are dropped
 
 void PushKey(std::uint16_t entry);  // (scan code << 8) | character
-void PushBreak();                   // Ctrl+Break, Ctrl+C at the terminal, SIGINT
+void PushBreak();  // Ctrl+Break, Ctrl+C at the terminal, SIGINT; async-signal-safe
 void PointerMoved(int x, int y);    // mouse coordinates before the range clamp
 // A change of the held buttons. Changes are taken one per poll of mouse
 // function 3, so a press is always seen before its release.
@@ -48,6 +48,14 @@ Backend& CurrentBackend();
 // interactive run has no display.
 bool Boot(const char* programName);
 constexpr int NoDisplayExitCode = 250;
+
+// Boot's switches: keys from the terminal in raw mode, or a key script on a
+// standard input that is not a terminal (read as it arrives, without waiting).
+void EnableTerminalInput();
+void EnableStdinScript();
+
+// Tests: the n-th next heap allocation (0 = the next) fails.
+void FailAllocation(int afterCalls);
 
 }  // namespace pc
 
