@@ -1,0 +1,317 @@
+// The emulated PC as the programs see it: ports, buffers, driver, end of run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+#include "platform/files.h"
+#include "screen/console.h"
+#include "tests/support/headless.h"
+
+using testing_support::HeadlessPc;
+using testing_support::RunUntilEnd;
+using testing_support::TempDir;
+
+namespace {
+
+pc::MouseRegs Poll() {
+    pc::MouseRegs r;
+    r.ax = 3;
+    pc::MouseInterrupt(r);
+    return r;
+}
+
+void Driver(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    pc::MouseRegs r;
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = dx;
+    pc::MouseInterrupt(r);
+}
+
+// A script that has not ended: keys may still come, so the run goes on.
+pc::Script OpenScript() {
+    pc::Script s;
+    s.ended = false;
+    return s;
+}
+
+}  // namespace
+
+TEST(Dac, PortProtocolAutoIncrementsAndMasksToSixBits) {
+    HeadlessPc pc;
+    pc::OutPort(pc::DacWriteIndex, 254);
+    for (std::uint8_t v : {1, 2, 3, 0xFF, 0x40, 0x3F}) pc::OutPort(pc::DacData, v);
+    pc::OutPort(pc::DacReadIndex, 254);
+    std::vector<int> read;
+    for (int i = 0; i < 6; ++i) read.push_back(pc::InPort(pc::DacData));
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 0x3F, 0x00, 0x3F}));
+}
+
+TEST(Dac, ShownThroughEightBitLookupAtNextPresent) {
+    HeadlessPc pc;
+    pc::SetMode(pc::ModeGraphics);
+    pc::OutPort(pc::DacWriteIndex, 7);
+    for (std::uint8_t v : {63, 32, 0}) pc::OutPort(pc::DacData, v);
+    pc::VideoMemory()[0] = 7;
+    pc::Sleep(20);  // past one refresh; Sleep services the PC
+    ASSERT_FALSE(pc.record.shownFrame.empty());
+    EXPECT_EQ(pc.record.shownFrame[0], 7);
+    EXPECT_EQ(pc.record.shownColours[7], 0xFFFF8200u);  // 63 -> 255, 32 -> 130, 0 -> 0
+}
+
+TEST(Vga, ModeSetClearsFrameAndEntryZeroIsBlack) {
+    HeadlessPc pc;
+    pc::VideoMemory()[100] = 9;
+    pc::OutPort(pc::DacWriteIndex, 0);
+    for (int i = 0; i < 3; ++i) pc::OutPort(pc::DacData, 40);
+    pc::SetMode(pc::ModeGraphics);
+    EXPECT_EQ(pc::VideoMemory()[100], 0);
+    pc::OutPort(pc::DacReadIndex, 0);
+    EXPECT_EQ(pc::InPort(pc::DacData) + pc::InPort(pc::DacData) + pc::InPort(pc::DacData), 0);
+}
+
+TEST(Vga, RetraceBitComesAndGoesAtSeventyHertz) {
+    HeadlessPc pc;
+    int edges = 0;
+    bool last = false;
+    const auto start = pc::Milliseconds();
+    while (pc::Milliseconds() - start < 100) {
+        const bool now = (pc::InPort(pc::InputStatus1) & pc::RetraceBit) != 0;
+        if (now && !last) ++edges;
+        last = now;
+    }
+    EXPECT_GE(edges, 6);
+    EXPECT_LE(edges, 8);
+}
+
+TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
+    HeadlessPc pc(OpenScript());
+    pc::SetMode(pc::ModeGraphics);
+    const long first = pc.record.presents;
+    // Two hundred changes within one refresh (idle polls move virtual time
+    // on by about a millisecond every few dozen) show at most once.
+    for (int i = 0; i < 200; ++i) {
+        pc::VideoMemory()[i] = static_cast<std::uint8_t>(i);
+        pc::KeyWaiting();
+    }
+    EXPECT_LE(pc.record.presents - first, 1);
+    pc::Sleep(30);
+    const long settled = pc.record.presents;
+    EXPECT_EQ(pc.record.shownFrame[199], 199);
+    // Nothing changes: nothing is shown again.
+    pc::Sleep(100);
+    EXPECT_EQ(pc.record.presents, settled);
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+    HeadlessPc pc(OpenScript());
+    for (int i = 0; i < 20; ++i) pc::input::PushKey(static_cast<std::uint16_t>('a' + i));
+    std::string got;
+    while (pc::KeyWaiting()) got += static_cast<char>(pc::WaitKey() & 0xFF);
+    EXPECT_EQ(got, "abcdefghijklmno");
+}
+
+TEST(Keyboard, ScriptKeysAreTypedOneAtATime) {
+    // A program that empties its buffer loses only the key that was waiting.
+    HeadlessPc pc(pc::Script().Text("abc"));
+    EXPECT_FALSE(pc::KeyWaiting());  // found empty: 'a' is typed now
+    EXPECT_TRUE(pc::KeyWaiting());
+    EXPECT_EQ(pc::WaitKey() & 0xFF, 'a');
+    EXPECT_EQ(pc::WaitKey() & 0xFF, 'b');  // a read that had to wait types the next
+    EXPECT_FALSE(pc::KeyWaiting());
+    EXPECT_EQ(console::ReadKey(), 'c');
+}
+
+TEST(Keyboard, ExtendedKeyReadsAsZeroThenScanCode) {
+    HeadlessPc pc(pc::Script().Extended(0x3B).Char('x'));
+    console::ConsoleInit();
+    EXPECT_EQ(console::ReadKey(), 0);
+    EXPECT_TRUE(console::KeyAvailable());
+    EXPECT_EQ(console::ReadKey(), 0x3B);
+    EXPECT_EQ(console::ReadKey(), 'x');
+}
+
+TEST(Keyboard, EndOfScriptEndsTheRunAsTheBreak) {
+    HeadlessPc pc(pc::Script().Char('q'));
+    console::ConsoleInit();
+    EXPECT_EQ(RunUntilEnd([] {
+                  EXPECT_EQ(console::ReadKey(), 'q');
+                  console::ReadKey();
+              }),
+              255);
+    EXPECT_NE(pc.record.console.find("^C\n"), std::string::npos);
+}
+
+TEST(Keyboard, BreakDiscardsTypedKeysAtTheNextRead) {
+    HeadlessPc pc;
+    console::ConsoleInit();
+    pc::input::PushKey('a');
+    pc::input::PushBreak();
+    EXPECT_TRUE(console::KeyAvailable());  // the key test does not react to the break
+    EXPECT_EQ(RunUntilEnd([] { console::ReadKey(); }), 255);
+    EXPECT_EQ(pc.record.console, "^C\n");
+}
+
+TEST(Mouse, HideCounterStartsHiddenAndCountsBothWays) {
+    HeadlessPc pc;
+    pc::SetMode(pc::ModeGraphics);
+    auto shownAfter = [&](std::initializer_list<int> calls) {
+        for (int f : calls) Driver(static_cast<std::uint16_t>(f));
+        pc::Sleep(20);
+        return pc.record.shownCursor;
+    };
+    EXPECT_FALSE(shownAfter({}));
+    EXPECT_TRUE(shownAfter({1}));
+    EXPECT_TRUE(shownAfter({1}));  // counts no higher than shown
+    EXPECT_FALSE(shownAfter({2, 2}));
+    EXPECT_FALSE(shownAfter({1}));
+    EXPECT_TRUE(shownAfter({1}));
+}
+
+TEST(Mouse, RangeIsSwappedWhenReversedAndClampsAtOnce) {
+    HeadlessPc pc(pc::Script().Mouse(600, 190, 0, 100));
+    EXPECT_EQ(Poll().cx, 600);
+    Driver(7, 554, 478);  // reversed pair
+    Driver(8, 186, 196);
+    auto r = Poll();
+    EXPECT_EQ(r.cx, 554);
+    EXPECT_EQ(r.dx, 190);
+    Driver(8, 1, 150);
+    EXPECT_EQ(Poll().dx, 150);
+}
+
+TEST(Mouse, ButtonPressIsSeenBeforeItsRelease) {
+    HeadlessPc pc;
+    pc::input::Buttons(1);
+    pc::input::Buttons(0);  // a quick tap between two polls
+    EXPECT_EQ(Poll().bx, 1);
+    EXPECT_EQ(Poll().bx, 0);
+}
+
+TEST(Mouse, ScriptStepHoldsForItsPollsThenLetsGo) {
+    HeadlessPc pc(pc::Script().Mouse(10, 20, 1, 2).Key('k'));
+    EXPECT_EQ(Poll().bx, 1);
+    EXPECT_EQ(Poll().bx, 1);
+    const auto after = Poll();
+    EXPECT_EQ(after.bx, 0);
+    EXPECT_EQ(after.cx, 10);
+    EXPECT_EQ(after.dx, 20);
+}
+
+namespace {
+std::vector<int> order;
+pc::ExitProc savedA = nullptr;
+void HandlerA() {
+    order.push_back(1);
+    pc::SetExitProc(savedA);
+}
+void HandlerB() { order.push_back(2); }
+}  // namespace
+
+TEST(ProgramEnd, TerminationHandlersRunLatestFirst) {
+    HeadlessPc pc;
+    order.clear();
+    pc::SetExitProc(HandlerB);
+    savedA = pc::GetExitProc();
+    pc::SetExitProc(HandlerA);
+    EXPECT_EQ(RunUntilEnd([] { pc::Terminate(7); }), 7);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(ProgramEnd, FatalStopWritesTheRuntimeErrorLine) {
+    HeadlessPc pc;
+    EXPECT_EQ(RunUntilEnd([] { pc::FatalStop(2); }), 2);
+    const std::string& line = pc.record.console;
+    ASSERT_EQ(line.size(), std::string("Runtime error 002 at 0000:0000.\n").size()) << line;
+    EXPECT_EQ(line.substr(0, 21), "Runtime error 002 at ");
+    for (int i : {21, 22, 23, 24, 26, 27, 28, 29}) EXPECT_TRUE(std::isxdigit(line[i]) && !std::islower(line[i])) << line;
+    EXPECT_EQ(line[25], ':');
+    EXPECT_EQ(line.substr(30), ".\n");
+}
+
+TEST(ProgramEnd, ExhaustedHeapIsFatalStop203) {
+    HeadlessPc pc;
+    pc::FailAllocation(1);
+    std::uint8_t* first = nullptr;
+    EXPECT_EQ(RunUntilEnd([&] {
+                  first = pc::Allocate(10);
+                  pc::Allocate(10);
+              }),
+              203);
+    pc::Release(first);
+    EXPECT_EQ(pc.record.console.substr(0, 17), "Runtime error 203");
+}
+
+TEST(Files, ReadOnlyFileCannotBeOpenedForWritingEvenByRoot) {
+    TempDir dir;
+    std::ofstream("ro.set") << "x";
+    chmod("ro.set", 0444);
+    pc::files::File f;
+    EXPECT_EQ(pc::files::OpenExisting("ro.set", f), EACCES);
+    EXPECT_EQ(pc::files::Create("ro.set", f), EACCES);
+    EXPECT_FALSE(pc::files::Writable("ro.set"));
+    EXPECT_EQ(pc::files::OpenReadOnly("ro.set", f), 0);
+    pc::files::Close(f);
+    EXPECT_EQ(pc::files::OpenExisting("missing.set", f), ENOENT);
+}
+
+TEST(Files, BufferedReadsFollowSeeksAndEndOfFile) {
+    TempDir dir;
+    {
+        std::ofstream out("data.bin", std::ios::binary);
+        for (int i = 0; i < 10000; ++i) out.put(static_cast<char>(i * 7));
+    }
+    pc::files::File f;
+    ASSERT_EQ(pc::files::OpenExisting("data.bin", f), 0);
+    std::uint8_t b[5000];
+    std::size_t got = 0;
+    ASSERT_EQ(pc::files::Read(f, b, 1, got), 0);
+    EXPECT_EQ(got, 1u);
+    ASSERT_EQ(pc::files::Seek(f, 9998), 0);
+    ASSERT_EQ(pc::files::Read(f, b, 5000, got), 0);
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(b[1], static_cast<std::uint8_t>(9999 * 7));
+    ASSERT_EQ(pc::files::Seek(f, 0xFFFFFFFFu - 768), 0);  // a probe before the start, wrapped
+    ASSERT_EQ(pc::files::Read(f, b, 1, got), 0);
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(pc::files::Seek(f, 4095), 0);
+    ASSERT_EQ(pc::files::Read(f, b, 3, got), 0);
+    EXPECT_EQ(b[0], static_cast<std::uint8_t>(4095 * 7));
+    EXPECT_EQ(b[2], static_cast<std::uint8_t>(4097 * 7));
+    std::uint32_t pos = 0, size = 0;
+    pc::files::Position(f, pos);
+    pc::files::Size(f, size);
+    EXPECT_EQ(pos, 4098u);
+    EXPECT_EQ(size, 10000u);
+    EXPECT_EQ(pc::files::Close(f), 0);
+}
+
+TEST(Files, InjectedFaultsFireOnTheirCall) {
+    TempDir dir;
+    pc::files::File f;
+    ASSERT_EQ(pc::files::Create("out.bin", f), 0);
+    pc::files::InjectFault(pc::files::Op::Write, ENOSPC, 1);
+    pc::files::InjectFault(pc::files::Op::Close, EIO);
+    std::size_t put = 0;
+    EXPECT_EQ(pc::files::Write(f, "abcd", 4, put), 0);
+    EXPECT_EQ(put, 4u);
+    EXPECT_EQ(pc::files::Write(f, "efgh", 4, put), 0);  // the full disk: a short write
+    EXPECT_EQ(put, 0u);
+    EXPECT_EQ(pc::files::Close(f), EIO);
+    pc::files::ClearFaults();
+}
+
+TEST(KeyScript, BytesAreKeysAndZeroPairsAreExtended) {
+    const std::uint8_t bytes[] = {'a', 0, 0x3B, 13, 27, 0};
+    pc::Script script;
+    const std::size_t used = pc::DecodeKeyScript(bytes, sizeof bytes, script);
+    EXPECT_EQ(used, 5u);  // the lone 0 at the end waits for its scan code
+    ASSERT_EQ(script.steps.size(), 4u);
+    EXPECT_EQ(script.steps[0].key, 0x1E61);
+    EXPECT_EQ(script.steps[1].key, 0x3B00);
+    EXPECT_EQ(script.steps[2].key, 0x1C0D);
+    EXPECT_EQ(script.steps[3].key, 0x011B);
+}
