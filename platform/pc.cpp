@@ -471,21 +471,21 @@ void Terminate(int code) {
     throw ProgramEnd{code};
 }
 
-void FatalStop(int number, std::source_location where) {
+void FatalStop(int number, const char* file, unsigned line) {
     std::uint32_t h = 2166136261u;
-    for (const char* p = where.file_name(); *p != 0; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char line[64];
-    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\n", number % 1000,
-                  static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFF), static_cast<unsigned>(where.line() & 0xFFFF));
-    ConsoleWrite(line);
+    for (const char* p = file; *p != 0; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char text[64];
+    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", number % 1000,
+                  static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFF), line & 0xFFFFu);
+    ConsoleWrite(text);
     Terminate(number);
 }
 
-std::uint8_t* Allocate(std::size_t bytes, std::source_location where) {
+std::uint8_t* Allocate(std::size_t bytes, const char* file, unsigned line) {
     State& s = S();
-    if (s.failAllocationIn >= 0 && s.failAllocationIn-- == 0) FatalStop(203, where);
+    if (s.failAllocationIn >= 0 && s.failAllocationIn-- == 0) FatalStop(203, file, line);
     auto* block = new (std::nothrow) std::uint8_t[bytes];
-    if (block == nullptr) FatalStop(203, where);
+    if (block == nullptr) FatalStop(203, file, line);
     return block;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace pc {
@@ -79,11 +78,11 @@ struct ProgramEnd {
 // The end of a program on a failure it does not test itself: writes
 // "Runtime error NNN at XXXX:YYYY." to the console and terminates with the
 // number. XXXX names the caller's source file, YYYY its line.
-[[noreturn]] void FatalStop(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void FatalStop(int number, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Heap blocks for the programs' fixed buffers; FatalStop 203 when exhausted.
 // The contents of a fresh block are not cleared.
-std::uint8_t* Allocate(std::size_t bytes, std::source_location where = std::source_location::current());
+std::uint8_t* Allocate(std::size_t bytes, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 void Release(std::uint8_t* block);
 
 }  // namespace pc
