@@ -18,6 +18,22 @@ constexpr Point NeighbourOrigin[9] = {{0, 0},     {213, 103}, {233, 103}, {253, 
 constexpr Point PreviewCentre = {233, 123};
 constexpr Point OneToOneView = {203, 3};
 
+// Interface colours of the palette's three ramps.
+constexpr std::uint8_t RedTextBase = 241;
+constexpr std::uint8_t TextBase = 246;
+constexpr std::uint8_t NumberBoxColour = 250;
+constexpr std::uint8_t PanelColour = 253;
+
+// The panel's buttons and fields, screen pixels.
+constexpr mouse::Rect LoadButton = {204, 174, 236, 184};
+constexpr mouse::Rect SaveButton = {244, 174, 276, 184};
+constexpr mouse::Rect FillButton = {285, 174, 317, 184};
+constexpr mouse::Rect ExitButton = {285, 187, 317, 197};
+constexpr mouse::Rect FlipButton = {205, 50, 214, 70};
+constexpr mouse::Rect MirrorButton = {220, 50, 240, 59};
+constexpr mouse::Rect RotateButton = {230, 62, 240, 70};
+constexpr mouse::Rect SetNameField = {225, 1, 294, 11};
+
 void BoxRaised(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void BoxSunken(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void BoxPressed(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);

@@ -1,0 +1,242 @@
+#include "screen/editorscreen.h"
+
+#include <string>
+
+#include "editor/tileset.h"
+#include "screen/console.h"
+#include "screen/font.h"
+#include "screen/video.h"
+
+namespace editorscreen {
+
+namespace {
+
+constexpr std::uint8_t DarkCorner = 251;
+constexpr std::uint8_t DarkEdge = 252;
+constexpr std::uint8_t LightEdge = 254;
+constexpr std::uint8_t LightCorner = 255;
+
+constexpr std::uint8_t CycleFirst = 179;
+constexpr std::uint8_t CycleLast = 188;
+constexpr int CycleLength = CycleLast - CycleFirst + 1;
+constexpr std::uint16_t CycleStepMs = 150;
+
+constexpr std::uint8_t ChooserFirst = 64;
+constexpr int ChooserColumns = 5;
+constexpr int ChooserRows = 25;
+
+using Plot = void (*)(std::uint16_t, std::uint16_t, std::uint8_t);
+
+// One outline in the fixed order of its four edges and two corners; the
+// corners drawn last decide the two that the edges share.
+void Box(Plot plot, int x1, int y1, int x2, int y2, std::uint8_t topLeft, std::uint8_t bottomRight,
+         std::uint8_t firstCorner, std::uint8_t lastCorner) {
+    auto put = [plot](int x, int y, std::uint8_t colour) {
+        plot(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
+    };
+    for (int x = x1; x <= x2 - 1; ++x) put(x, y1, topLeft);
+    for (int x = x1 + 1; x <= x2; ++x) put(x, y2, bottomRight);
+    for (int y = y1; y <= y2 - 1; ++y) put(x2, y, bottomRight);
+    for (int y = y1 + 1; y <= y2; ++y) put(x1, y, topLeft);
+    put(x1, y1, firstCorner);
+    put(x2, y2, lastCorner);
+}
+
+void DrawTileAt(Point origin) {
+    const tileset::Tile& tile = tileset::Current();
+    for (int c = 0; c < tileset::TileSide; ++c)
+        for (int r = 0; r < tileset::TileSide; ++r)
+            video::PutPixel(static_cast<std::uint16_t>(origin.x + c), static_cast<std::uint16_t>(origin.y + r),
+                            tile[r * tileset::TileSide + c]);
+}
+
+void SetRamp(std::uint8_t first, int (*red)(int), int (*green)(int), int (*blue)(int)) {
+    for (int i = 1; i <= 5; ++i)
+        video::SetPal(static_cast<std::uint8_t>(first + i - 1), static_cast<std::uint8_t>(red(i)),
+                      static_cast<std::uint8_t>(green(i)), static_cast<std::uint8_t>(blue(i)));
+}
+
+void Set(int entry, int red, int green, int blue) {
+    video::SetPal(static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                  static_cast<std::uint8_t>(blue));
+}
+
+void DiscardKeys() {
+    while (console::KeyAvailable()) console::ReadKey();
+}
+
+}  // namespace
+
+void BoxRaised(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    Box(&video::PutPixel, x1, y1, x2, y2, LightEdge, DarkEdge, LightCorner, DarkCorner);
+}
+
+void BoxSunken(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    Box(&video::PutPixel, x1, y1, x2, y2, DarkEdge, LightEdge, DarkCorner, LightCorner);
+}
+
+// Straight into the visible frame: the VirtualScreen keeps the raised button,
+// so the next refresh releases it again.
+void BoxPressed(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    Box(&video::PutVgaPixel, x1, y1, x2, y2, DarkEdge, LightEdge, DarkCorner, LightCorner);
+}
+
+void FillRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t colour) {
+    for (int x = x1; x <= x2; ++x)
+        for (int y = y1; y <= y2; ++y)
+            video::PutPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
+}
+
+bool TrackButton(const mouse::Rect& region, const mouse::Rect& box) {
+    mouse::MouseHide();
+    BoxPressed(box);
+    mouse::MouseShow();
+    while (mouse::MouseButtonDown() && mouse::MouseIn(region)) {
+    }
+    return mouse::MouseIn(region);
+}
+
+void DrawCell(std::uint8_t c, std::uint8_t r, std::uint8_t colour) {
+    FillRect(static_cast<std::uint16_t>(10 * c + 1), static_cast<std::uint16_t>(10 * r + 1),
+             static_cast<std::uint16_t>(10 * c + 8), static_cast<std::uint16_t>(10 * r + 8), colour);
+}
+
+void DrawTileViews() {
+    const tileset::Tile& tile = tileset::Current();
+    for (int c = 0; c < tileset::TileSide; ++c) {
+        for (int r = 0; r < tileset::TileSide; ++r) {
+            const std::uint8_t pixel = tile[r * tileset::TileSide + c];
+            DrawCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r), pixel);
+            video::PutPixel(static_cast<std::uint16_t>(OneToOneView.x + c), static_cast<std::uint16_t>(OneToOneView.y + r),
+                            pixel);
+            video::PutPixel(static_cast<std::uint16_t>(PreviewCentre.x + c),
+                            static_cast<std::uint16_t>(PreviewCentre.y + r), pixel);
+        }
+    }
+}
+
+void DrawNeighbour(std::uint8_t position) {
+    if (position < 1 || position > 8) return;
+    DrawTileAt(NeighbourOrigin[position]);
+}
+
+void DrawTileNumber() {
+    FillRect(230, 14, 252, 22, NumberBoxColour);
+    std::string digits = std::to_string(tileset::CurrentTile);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+    font::DrawText(230, 14, TextBase, digits);
+}
+
+void DrawColourSwatch() { FillRect(297, 3, 316, 9, tileset::DrawColour); }
+
+void DrawSetName() {
+    BoxRaised(SetNameField);
+    const std::string& name = tileset::SetName;
+    if (name.empty()) return;
+    font::DrawText(static_cast<std::uint16_t>(260 - 4 * name.size()), 2, TextBase, name);
+}
+
+void DrawPalettePanel() {
+    BoxSunken(284, 18, 318, 171);
+    BoxRaised(285, 19, 317, 170);
+    for (int j = 0; j < ChooserRows; ++j)
+        for (int i = 0; i < ChooserColumns; ++i)
+            FillRect(static_cast<std::uint16_t>(286 + 6 * i), static_cast<std::uint16_t>(20 + 6 * j),
+                     static_cast<std::uint16_t>(291 + 6 * i), static_cast<std::uint16_t>(25 + 6 * j),
+                     static_cast<std::uint8_t>(ChooserFirst + i + ChooserColumns * j));
+    BoxSunken(268, 18, 282, 32);
+    BoxRaised(269, 19, 281, 31);
+    FillRect(270, 20, 280, 30, 0);
+}
+
+void SetupPalette() {
+    for (int i = 1; i <= 63; ++i) {
+        if (i == 31)
+            Set(31, 63, 45, 63);
+        else
+            Set(i, i, 50, 60);
+    }
+    for (int k = 0; k < 10; ++k) Set(64 + k, 4 * k + 17, 4 * k + 17, 4 * k + 17);  // grey
+    for (int k = 0; k < 10; ++k) Set(74 + k, k, 4 * k + 25, k);                    // green
+    for (int k = 0; k < 10; ++k) Set(84 + k, k, k, 4 * k + 25);                    // blue
+    for (int k = 0; k < 10; ++k) Set(94 + k, 3 * k + 30, 2 * k + 15, k + 7);       // brown
+    for (int k = 0; k < 5; ++k) Set(104 + k, 3 * k + 30, k, k);                    // red
+    for (int k = 0; k < 2; ++k) Set(109 + k, 3 * k + 7, 3 * k + 7, 3 * k + 10);
+    for (int m = 2; m <= 3; ++m) Set(109 + m, 6 * m + 40, 6 * m + 40, 63);
+    Set(113, 63, 63, 63);
+    for (int k = 0; k < 3; ++k) Set(114 + k, 6 * k + 15, 3 * k + 7, 2 * k + 2);
+    for (int k = 0; k < 2; ++k) Set(117 + k, 5 * k + 30, 3 * k, 6 * k + 30);
+    for (int k = 0; k < 5; ++k) Set(119 + k, 5 * k + 35, 6 * k + 35, 2 * k);  // yellow
+    for (int k = 0; k < 4; ++k) Set(124 + k, 2 * k, 5 * k + 35, 6 * k + 35);  // cyan
+}
+
+void SetBackgroundGrey() { video::SetPal(0, 32, 32, 32); }
+
+void SetBackgroundBlack() { video::SetPal(0, 0, 0, 0); }
+
+void CycleColours() {
+    mouse::MouseHide();
+    // A key typed before the cycling began must not end it at once.
+    DiscardKeys();
+    do {
+        std::uint8_t red[CycleLength], green[CycleLength], blue[CycleLength];
+        for (int k = 0; k < CycleLength; ++k)
+            video::GetPal(static_cast<std::uint8_t>(CycleFirst + k), red[k], green[k], blue[k]);
+        for (int k = 0; k + 1 < CycleLength; ++k)
+            video::SetPal(static_cast<std::uint8_t>(CycleFirst + 1 + k), red[k], green[k], blue[k]);
+        video::SetPal(CycleFirst, red[CycleLength - 1], green[CycleLength - 1], blue[CycleLength - 1]);
+        console::Delay(CycleStepMs);
+        video::WaitRetrace();
+    } while (!console::KeyAvailable());
+    SetupPalette();
+    mouse::MouseShow();
+    // The key that stopped the cycling does nothing else.
+    DiscardKeys();
+}
+
+void DrawEditorScreen() {
+    for (int e = 0; e <= 255; ++e) Set(e, 0, 0, 0);
+    SetRamp(241, [](int i) { return 35 - 5 * i; }, [](int) { return 5; }, [](int) { return 5; });
+    SetRamp(246, [](int i) { return 35 - 6 * i; }, [](int i) { return 45 - 8 * i; }, [](int i) { return 55 - 10 * i; });
+    SetRamp(251, [](int i) { return 10 * i + 5; }, [](int i) { return 5 * i + 5; }, [](int i) { return i + 5; });
+
+    FillRect(0, 0, 319, 199, PanelColour);
+    BoxRaised(200, 0, 319, 199);
+    for (int c = 0; c < tileset::TileSide; ++c)
+        for (int r = 0; r < tileset::TileSide; ++r)
+            BoxRaised(static_cast<std::int16_t>(10 * c), static_cast<std::int16_t>(10 * r),
+                      static_cast<std::int16_t>(10 * c + 9), static_cast<std::int16_t>(10 * r + 9));
+    BoxSunken(202, 2, 223, 23);
+    DrawTileViews();
+
+    BoxRaised(LoadButton);
+    BoxRaised(SaveButton);
+    BoxRaised(FillButton);
+    BoxRaised(ExitButton);
+    BoxRaised(FlipButton);
+    BoxRaised(MirrorButton);
+    BoxRaised(RotateButton);
+    for (int i = 1; i <= 10; ++i) {
+        video::PutPixel(209, static_cast<std::uint16_t>(54 + i), DarkEdge);
+        video::PutPixel(210, static_cast<std::uint16_t>(55 + i), LightEdge);
+        video::PutPixel(static_cast<std::uint16_t>(224 + i), 54, DarkEdge);
+        video::PutPixel(static_cast<std::uint16_t>(225 + i), 55, LightEdge);
+    }
+    font::DrawText(286, 188, TextBase, "EXIT");
+    font::DrawText(205, 175, TextBase, "Load");
+    font::DrawText(245, 175, TextBase, "Save");
+    font::DrawText(286, 175, TextBase, "Fill");
+
+    BoxRaised(295, 1, 318, 11);
+    BoxSunken(296, 2, 317, 10);
+    DrawColourSwatch();
+    SetupPalette();
+    DrawPalettePanel();
+    DrawSetName();
+    for (std::uint8_t p = 1; p <= 8; ++p) DrawNeighbour(p);
+    BoxSunken(229, 13, 253, 23);
+    DrawTileNumber();
+    video::FlipScreen();
+}
+
+}  // namespace editorscreen
