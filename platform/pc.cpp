@@ -20,10 +20,12 @@ namespace {
 
 constexpr std::uint64_t RefreshMicros = 1000000 / 70;  // mode 0x13 runs at 70 Hz
 constexpr std::uint64_t RetraceMicros = 1000;          // vertical blank of each refresh
-// Polls that found nothing new before the PC lets the backend wait for
-// events. One idle pass of the editor is two polls; a held button makes a
-// pass a few dozen, so this keeps both near no CPU and still quick to react.
-constexpr int IdlePollsBeforeWait = 32;
+// A program that only watches the mouse (a held button) waits for events
+// after this many polls that found nothing new; one that asks the keyboard
+// waits each time the answer is no and nothing else has happened.
+constexpr int IdleMousePollsBeforeWait = 1024;
+// The OS is asked for events at most this often; a wait asks it anyway.
+constexpr std::uint64_t PumpMicros = 500;
 
 struct Dac {
     std::uint8_t entries[256][3] = {};
@@ -68,7 +70,9 @@ struct State {
     bool shownColoursStale = true;
     std::uint64_t lastPresent = 0;
 
-    int idlePolls = 0;
+    bool news = false;  // input arrived since the last wait
+    int idleMousePolls = 0;
+    std::uint64_t lastPump = 0;
     int failAllocationIn = -1;
     bool terminalInput = false;
 };
@@ -125,16 +129,22 @@ void ClampMouse(Mouse& m) {
 
 // Takes in what the outside world has to say; called from every platform call.
 void Service(State& s) {
-    if (s.terminalInput) terminal::Poll();
-    PollStdinScript();
-    s.backend->Pump();
+    const std::uint64_t now = s.backend->Microseconds();
+    if (now - s.lastPump >= PumpMicros || now < s.lastPump) {
+        s.lastPump = now;
+        if (s.terminalInput) terminal::Poll();
+        PollStdinScript();
+        s.backend->Pump();
+    }
     MaybePresent(s);
 }
 
-void NothingNew(State& s) {
-    if (++s.idlePolls < IdlePollsBeforeWait) return;
-    s.idlePolls = 0;
+void Wait(State& s) {
     s.backend->Idle();
+    s.lastPump = 0;  // take what the wait brought at once
+    s.news = false;
+    s.idleMousePolls = 0;
+    Service(s);
 }
 
 bool ScriptExhausted(const State& s) { return s.script.ended && s.script.steps.empty(); }
@@ -144,7 +154,7 @@ void TypeScriptKey(State& s) {
     if (!s.script.steps.empty() && s.script.steps.front().isKey) {
         s.keys.push_back(s.script.steps.front().key);
         s.script.steps.pop_front();
-        s.idlePolls = 0;
+        s.news = true;
     }
 }
 
@@ -304,13 +314,15 @@ std::uint8_t CurrentMode() { return S().mode; }
 bool KeyWaiting() {
     State& s = S();
     Service(s);
-    if (!s.keys.empty()) {
-        s.idlePolls = 0;
-        return true;
-    }
+    s.idleMousePolls = 0;
+    if (!s.keys.empty()) return true;
     EndIfNoMoreKeys(s);
     TypeScriptKey(s);
-    NothingNew(s);
+    if (s.news) {
+        s.news = false;
+    } else {
+        Wait(s);
+    }
     return false;
 }
 
@@ -322,9 +334,9 @@ std::uint16_t WaitKey() {
         EndIfNoMoreKeys(s);
         TypeScriptKey(s);
         if (!s.keys.empty()) break;
-        s.backend->Idle();
-        Service(s);
+        Wait(s);
     }
+    s.news = false;
     const std::uint16_t entry = s.keys.front();
     s.keys.pop_front();
     return entry;
@@ -338,7 +350,7 @@ namespace input {
 void PushKey(std::uint16_t entry) {
     State& s = S();
     if (s.keys.size() < KeyBufferSize) s.keys.push_back(entry);
-    s.idlePolls = 0;
+    s.news = true;
 }
 
 void PushBreak() { breakFlag = 1; }
@@ -349,18 +361,18 @@ void PointerMoved(int x, int y) {
     s.mouse.rawX = x;
     s.mouse.rawY = y;
     ClampMouse(s.mouse);
-    s.idlePolls = 0;
+    s.news = true;
 }
 
 void Buttons(std::uint16_t buttons) {
     State& s = S();
     s.mouse.pendingButtons.push_back(buttons);
-    s.idlePolls = 0;
+    s.news = true;
 }
 
 void CloseRequested() {
     State& s = S();
-    s.idlePolls = 0;
+    s.news = true;
     if (s.closeMeans == CloseMeans::Key) {
         PushKey(0x011B);  // Esc
     } else {
@@ -407,7 +419,11 @@ void MouseInterrupt(MouseRegs& r) {
             r.bx = m.buttons;
             r.cx = static_cast<std::uint16_t>(m.x);
             r.dx = static_cast<std::uint16_t>(m.y);
-            if (m.x == oldX && m.y == oldY && m.buttons == oldButtons) NothingNew(s);
+            if (m.x != oldX || m.y != oldY || m.buttons != oldButtons) {
+                s.idleMousePolls = 0;
+            } else if (++s.idleMousePolls >= IdleMousePollsBeforeWait) {
+                Wait(s);
+            }
             break;
         }
         case 7:

@@ -91,11 +91,11 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
     HeadlessPc pc(OpenScript());
     pc::SetMode(pc::ModeGraphics);
     const long first = pc.record.presents;
-    // Two hundred changes within one refresh (idle polls move virtual time
-    // on by about a millisecond every few dozen) show at most once.
+    // Two hundred changes within one refresh, each followed by a platform
+    // call, show at most once.
     for (int i = 0; i < 200; ++i) {
         pc::VideoMemory()[i] = static_cast<std::uint8_t>(i);
-        pc::KeyWaiting();
+        Poll();
     }
     EXPECT_LE(pc.record.presents - first, 1);
     pc::Sleep(30);
