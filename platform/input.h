@@ -54,6 +54,10 @@ constexpr int NoDisplayExitCode = 250;
 void EnableTerminalInput();
 void EnableStdinScript();
 
+// Benchmarks: the presents so far, and the backend's clock at the last one.
+long PresentCount();
+std::uint64_t LastPresentMicros();
+
 // Tests: the n-th next heap allocation (0 = the next) fails.
 void FailAllocation(int afterCalls);
 

@@ -69,6 +69,7 @@ struct State {
     int shownCursorX = -1, shownCursorY = -1;
     bool shownColoursStale = true;
     std::uint64_t lastPresent = 0;
+    long presents = 0;
 
     bool news = false;  // input arrived since the last wait
     int idleMousePolls = 0;
@@ -119,6 +120,7 @@ void MaybePresent(State& s) {
     s.shownColoursStale = false;
     s.everShown = true;
     s.lastPresent = now;
+    ++s.presents;
     s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
 }
 
@@ -506,6 +508,9 @@ std::uint8_t* Allocate(std::size_t bytes, const char* file, unsigned line) {
 }
 
 void Release(std::uint8_t* block) { delete[] block; }
+
+long PresentCount() { return S().presents; }
+std::uint64_t LastPresentMicros() { return S().lastPresent; }
 
 void FailAllocation(int afterCalls) { S().failAllocationIn = afterCalls; }
 
