@@ -1,0 +1,42 @@
+// How long a change of the shown picture waits for the present that shows
+// it, on the desktop backend, measured with the backend's own clock. A
+// program changes one pixel at a random moment and goes on polling the
+// keyboard, as the editor does; the time from that platform call to the
+// present is one sample.
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/pc.h"
+
+int main(int argc, char** argv) {
+    if (!pc::Boot("present_latency")) return pc::NoDisplayExitCode;
+    const int samples = argc > 1 ? std::atoi(argv[1]) : 300;
+    try {
+        pc::SetMode(pc::ModeGraphics);
+        auto now = [] { return pc::CurrentBackend().Microseconds(); };
+        std::mt19937 random(7);
+        std::vector<double> ms;
+        for (int i = 0; i < samples; ++i) {
+            const std::uint64_t until = now() + 2000 + random() % 30000;
+            while (now() < until) pc::KeyWaiting();
+            pc::VideoMemory()[random() % 64000] ^= 0x55;
+            const long before = pc::PresentCount();
+            const std::uint64_t t0 = now();
+            pc::KeyWaiting();  // the platform call that carries the change
+            while (pc::PresentCount() == before) pc::KeyWaiting();
+            ms.push_back(static_cast<double>(pc::LastPresentMicros() - t0) / 1000.0);
+        }
+        std::sort(ms.begin(), ms.end());
+        auto at = [&](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
+        std::printf("present latency over %d changes (ms): min %.2f  median %.2f  p90 %.2f  p99 %.2f  max %.2f"
+                    "  (one refresh at 70 Hz: 14.29)\n",
+                    samples, ms.front(), at(0.5), at(0.9), at(0.99), ms.back());
+        pc::SetMode(pc::ModeText);
+        pc::Terminate(0);
+    } catch (const pc::ProgramEnd& end) {
+        return end.code;
+    }
+}
