@@ -1,10 +1,18 @@
 // pcx2btm's flow: show the picture, wait for a key, write the ".btm" file.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace converter {
 
 constexpr unsigned BtmRecordBytes = 64769;
 
+// The first command-line argument, as typed; empty without one.
+extern std::string BaseName;
+extern std::uint8_t* BtmRecord;  // 64769 bytes while WriteBtm runs
+
+void SetVideoMode(std::uint8_t mode);  // BIOS video service 0
 void ShowPcx();
 void WriteBtm();
 // The whole program after Boot. Ends through pc::Terminate.

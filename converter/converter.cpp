@@ -1,0 +1,150 @@
+#include "converter/converter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "converter/pcx.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/pc.h"
+#include "screen/console.h"
+
+namespace converter {
+
+std::string BaseName;
+std::uint8_t* BtmRecord = nullptr;
+
+namespace {
+
+constexpr int ShortWrite = 101;
+constexpr int LastDecodedLine = 255;  // the decoder takes 8-bit line numbers
+constexpr int RowBytes = pc::FrameWidth;
+
+pc::ExitProc PreviousExit = nullptr;
+
+// What DOS does for a program at its end, whichever way it ends: the open
+// picture file is closed and the heap blocks go back.
+void ConverterExit() {
+    if (pcx::PcxFile.fd >= 0) {
+        pc::files::Close(pcx::PcxFile);
+        pcx::PcxFile.fd = -1;
+    }
+    if (BtmRecord != nullptr) {
+        pc::Release(BtmRecord);
+        BtmRecord = nullptr;
+    }
+    if (pcx::PictureBuffer != nullptr) {
+        pc::Release(pcx::PictureBuffer);
+        pcx::PictureBuffer = nullptr;
+    }
+    pc::SetExitProc(PreviousExit);
+}
+
+void ReleasePictureBuffer() {
+    pc::Release(pcx::PictureBuffer);
+    pcx::PictureBuffer = nullptr;
+}
+
+// Line `line` of the buffer, as 320 bytes from 320 x line, into screen row
+// `row`. The copy never reads past the end of the buffer.
+void CopyLineToRow(int line, int row) {
+    const std::size_t source = static_cast<std::size_t>(RowBytes) * line;
+    if (source >= pcx::PictureBufferBytes)
+        return;
+    const std::size_t bytes = std::min<std::size_t>(RowBytes, pcx::PictureBufferBytes - source);
+    std::memcpy(pc::VideoMemory() + static_cast<std::size_t>(RowBytes) * row, pcx::PictureBuffer + source, bytes);
+}
+
+// Shows each line as it is decoded, over its own row and every row below it
+// down to the picture's last, so that the picture unrolls like a blind.
+void DecodeAndUnroll() {
+    const auto h = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcx::Ymax()) -
+                                             static_cast<std::uint16_t>(pcx::Ymin()));
+    const int lastLine = std::min<int>(h, LastDecodedLine);
+    const int lastRow = std::min<int>(h, pc::FrameHeight - 1);
+    for (int line = 0; line <= lastLine; ++line) {
+        pcx::DecodeLine(static_cast<std::uint8_t>(line));
+        for (int row = line; row <= lastRow; ++row)
+            CopyLineToRow(line, row);
+    }
+}
+
+}  // namespace
+
+void SetVideoMode(std::uint8_t mode) { pc::SetMode(mode); }
+
+void ShowPcx() {
+    SetVideoMode(pc::ModeGraphics);
+    const std::string inputName = BaseName + ".PCX";
+    if (pc::files::OpenExisting(inputName, pcx::PcxFile) != 0) {
+        pcx::PcxFile.fd = -1;
+        SetVideoMode(pc::ModeText);
+        ReleasePictureBuffer();
+        console::WriteLine("file" + inputName + " not found");
+        console::EndProgram(1);
+    }
+
+    const bool headerPassed = pcx::ReadPcxHeader();
+    pcx::ApplyPalette();
+    if (headerPassed) {
+        DecodeAndUnroll();
+    } else {
+        if (int error = pc::files::Close(pcx::PcxFile); error != 0)
+            pc::FatalStop(error);
+        pcx::PcxFile.fd = -1;
+    }
+
+    // An extended key comes as 0 and then its scan code; both are taken.
+    while (console::ReadKey() == 0) {
+    }
+}
+
+void WriteBtm() {
+    BtmRecord = pc::Allocate(BtmRecordBytes);
+    std::memcpy(BtmRecord, pcx::PaletteTable.data(), pcx::PaletteTable.size());
+    std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);
+
+    pc::files::File output;
+    if (int error = pc::files::Create(BaseName + ".btm", output); error != 0)
+        pc::FatalStop(error);
+    std::size_t put = 0;
+    if (int error = pc::files::Write(output, BtmRecord, BtmRecordBytes, put); error != 0)
+        pc::FatalStop(error);
+    if (put < BtmRecordBytes)
+        pc::FatalStop(ShortWrite);
+    if (int error = pc::files::Close(output); error != 0)
+        pc::FatalStop(error);
+
+    pc::Release(BtmRecord);
+    BtmRecord = nullptr;
+}
+
+void RunPcx2btm(int argc, char** argv) {
+    console::ConsoleInit();
+    pc::SetCloseMeans(pc::CloseMeans::Key);
+
+    // The module's state as a fresh program start has it, so that a test can
+    // run the whole program more than once in one process.
+    pcx::PcxFile = pc::files::File{};
+    pcx::PcxHeader.fill(0);
+    pcx::PaletteTable.fill(0);
+    pcx::PictureBuffer = nullptr;
+    BtmRecord = nullptr;
+    BaseName = argc > 1 ? argv[1] : "";
+    PreviousExit = pc::GetExitProc();
+    pc::SetExitProc(ConverterExit);
+
+    pcx::PictureBuffer = pc::Allocate(pcx::PictureBufferBytes);
+    // Bytes that no line fills are written to the .btm file as they are;
+    // zero makes the file the same on every run.
+    std::fill_n(pcx::PictureBuffer, pcx::PictureBufferBytes, std::uint8_t{0});
+
+    ShowPcx();
+    WriteBtm();
+    SetVideoMode(pc::ModeText);
+    ReleasePictureBuffer();
+    console::WriteLine("Greets and thanks to Zentrovar....");
+    console::EndProgram(0);
+}
+
+}  // namespace converter

@@ -1,0 +1,37 @@
+// pcx2btm: shows a 320x200 256-colour PCX picture and writes it as a .btm file.
+#include <cstdio>
+#include <cstring>
+
+#include "converter/converter.h"
+#include "platform/input.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: pcx2btm NAME\n"
+    "Shows the 320x200 256-colour picture NAME.PCX, waits for a key and writes\n"
+    "its palette and pixels to NAME.btm.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("pcx2btm 1.0.0");
+        return 0;
+    }
+    if (!pc::Boot("pcx2btm"))
+        return pc::NoDisplayExitCode;
+    try {
+        converter::RunPcx2btm(argc, argv);
+    } catch (const pc::ProgramEnd& end) {
+        return end.code;
+    }
+}

@@ -1,0 +1,150 @@
+#include "converter/pcx.h"
+
+#include <cerrno>
+
+#include "platform/pc.h"
+
+namespace pcx {
+
+pc::files::File PcxFile;
+std::array<std::uint8_t, 128> PcxHeader{};
+std::array<std::uint8_t, 768> PaletteTable{};
+std::uint8_t* PictureBuffer = nullptr;
+
+namespace {
+
+constexpr std::size_t ManufacturerOffset = 0;
+constexpr std::uint8_t ZsoftManufacturer = 10;
+constexpr std::size_t YminOffset = 6;
+constexpr std::size_t YmaxOffset = 10;
+constexpr std::size_t ColormapOffset = 16;
+constexpr std::size_t BytesPerLineOffset = 66;
+constexpr std::uint32_t PaletteProbeDistance = 769;  // marker byte plus 768 palette bytes
+constexpr int ShortRead = 100;
+
+std::int16_t HeaderWord(std::size_t offset) {
+    return static_cast<std::int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
+}
+
+void CheckedSeek(std::uint32_t position) {
+    if (int error = pc::files::Seek(PcxFile, position); error != 0)
+        pc::FatalStop(error);
+}
+
+// One byte that the picture needs: a missing one is a fatal short read.
+std::uint8_t ReadNeededByte() {
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    if (int error = pc::files::Read(PcxFile, &byte, 1, got); error != 0)
+        pc::FatalStop(error);
+    if (got != 1)
+        pc::FatalStop(ShortRead);
+    return byte;
+}
+
+std::uint32_t FileSize() {
+    std::uint32_t size = 0;
+    if (int error = pc::files::Size(PcxFile, size); error != 0)
+        pc::FatalStop(error);
+    return size;
+}
+
+// The decoder stops quietly at the end of the file, so it asks before each
+// code byte whether one is left.
+bool AtEndOfFile(std::uint32_t size) {
+    std::uint32_t position = 0;
+    if (int error = pc::files::Position(PcxFile, position); error != 0)
+        pc::FatalStop(error);
+    return position >= size;
+}
+
+}  // namespace
+
+std::int16_t Ymin() { return HeaderWord(YminOffset); }
+std::int16_t Ymax() { return HeaderWord(YmaxOffset); }
+std::int16_t BytesPerLine() { return HeaderWord(BytesPerLineOffset); }
+
+bool ReadPcxHeader() {
+    // A short header keeps the zeros it had, so an empty file fails the
+    // identification test below rather than stopping the program.
+    std::size_t got = 0;
+    int error = pc::files::Read(PcxFile, PcxHeader.data(), PcxHeader.size(), got);
+    return error == 0 && PcxHeader[ManufacturerOffset] == ZsoftManufacturer;
+}
+
+bool LoadPalette() {
+    std::uint32_t remembered = 0;
+    if (int error = pc::files::Position(PcxFile, remembered); error != 0)
+        pc::FatalStop(error);
+    const std::uint32_t size = FileSize();
+
+    // A file shorter than the probe distance puts the probe before its
+    // start, where no byte can be read.
+    if (size < PaletteProbeDistance)
+        pc::FatalStop(ShortRead);
+    CheckedSeek(size - PaletteProbeDistance);
+    const std::uint8_t marker = ReadNeededByte();
+
+    bool complete = false;
+    if (marker == PaletteMarker) {
+        std::size_t got = 0;
+        if (int error = pc::files::Read(PcxFile, PaletteTable.data(), PaletteTable.size(), got); error != 0)
+            pc::FatalStop(error);
+        complete = got == PaletteTable.size();
+        CheckedSeek(remembered);
+        for (auto& component : PaletteTable)
+            component = static_cast<std::uint8_t>(component >> 2);
+    } else {
+        // The 16-colour header palette; the entries above it stay as they
+        // are, which is zero since nothing else writes them.
+        for (std::size_t i = 0; i < 48; ++i)
+            PaletteTable[i] = static_cast<std::uint8_t>(PcxHeader[ColormapOffset + i] >> 2);
+        CheckedSeek(remembered);
+    }
+    return complete;
+}
+
+void ApplyPalette() {
+    const int last = LoadPalette() ? 255 : 15;
+    // Entry 0 is written as well: the .btm file stores its value, so the
+    // picture on the screen should show it the same way.
+    for (int entry = last; entry >= 0; --entry) {
+        pc::OutPort(pc::DacWriteIndex, static_cast<std::uint8_t>(entry));
+        for (int component = 0; component < 3; ++component)
+            pc::OutPort(pc::DacData, PaletteTable[3 * entry + component]);
+    }
+}
+
+void DecodeLine(std::uint8_t line) {
+    const std::int32_t bytesPerLine = BytesPerLine();
+    // Worked out in full width, so that a header promising more than the
+    // buffer holds cannot wrap a line back over the start of the buffer.
+    const std::int32_t start = static_cast<std::int32_t>(line) * bytesPerLine;
+    auto store = [start](std::int32_t column, std::uint8_t value) {
+        const std::int32_t at = start + column;
+        if (at >= 0 && static_cast<std::uint32_t>(at) < PictureBufferBytes)
+            PictureBuffer[at] = value;
+    };
+
+    // The column is kept wide too: near the top of the signed range a run
+    // would otherwise wrap it negative and the line would never end.
+    std::int32_t x = 0;
+    const std::uint32_t size = bytesPerLine > 0 ? FileSize() : 0;
+    while (x < bytesPerLine) {
+        if (AtEndOfFile(size))
+            return;
+        const std::uint8_t b = ReadNeededByte();
+        if ((b & 0xC0) == 0xC0) {
+            const std::int32_t count = b & 0x3F;
+            const std::uint8_t value = ReadNeededByte();
+            for (std::int32_t i = 0; i < count; ++i)
+                store(x + i, value);
+            x += count;
+        } else {
+            store(x, b);
+            x += 1;
+        }
+    }
+}
+
+}  // namespace pcx

@@ -1,0 +1,75 @@
+// Test support: the whole converter run in-process on the headless PC, and
+// what it left behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/converter.h"
+#include "platform/pc.h"
+#include "tests/support/headless.h"
+#include "tests/support/pcxfile.h"
+
+namespace testing_support {
+
+using Dac = std::array<std::uint8_t, 768>;
+
+inline Dac ReadDac() {
+    Dac dac{};
+    pc::OutPort(pc::DacReadIndex, 0);
+    for (auto& component : dac) component = pc::InPort(pc::DacData);
+    return dac;
+}
+
+// The DAC as the mode switch leaves it.
+inline Dac DefaultDac() {
+    HeadlessPc pc;
+    pc::SetMode(pc::ModeGraphics);
+    return ReadDac();
+}
+
+struct ConverterRun {
+    int exitCode = -1;
+    std::optional<Bytes> btm;  // the .btm file, when one was written
+    Bytes segment;             // the 64 KiB of video memory at the end
+    Dac dac{};
+    std::uint8_t mode = 0;
+    std::string console;
+};
+
+// Runs pcx2btm with the arguments (program name left out) in the current
+// directory, typing the keys. `installed` runs on the fresh PC before the
+// program starts. The PC stays installed until the next run.
+inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys = pc::Script().Char('k'),
+                                 const std::function<void()>& installed = {}, const std::string& btmName = "t.btm") {
+    static std::unique_ptr<HeadlessPc> machine;
+    machine = std::make_unique<HeadlessPc>(std::move(keys));
+    if (installed) installed();
+
+    args.insert(args.begin(), "pcx2btm");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    ConverterRun run;
+    run.exitCode = RunUntilEnd([&] { converter::RunPcx2btm(static_cast<int>(args.size()), argv.data()); });
+    run.btm = ReadFile(btmName);
+    run.segment.assign(pc::VideoMemory(), pc::VideoMemory() + pc::SegmentSize);
+    run.dac = ReadDac();
+    run.mode = pc::CurrentMode();
+    run.console = machine->record.console;
+    return run;
+}
+
+// Writes the picture as t.PCX and converts it.
+inline ConverterRun ConvertPicture(const Bytes& file, pc::Script keys = pc::Script().Char('k')) {
+    WriteFile("t.PCX", file);
+    return RunConverter({"t"}, std::move(keys));
+}
+
+}  // namespace testing_support
