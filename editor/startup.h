@@ -1,7 +1,15 @@
 // tiledit's main sequence: StartUp, EditLoop, ShutDown.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace startup {
+
+// SetName from the first command-line argument: its first 8 bytes, unchanged
+// (a UTF-8 character that the cut would split is left out); "Default" when
+// the argument is empty.
+std::string NameFromArgument(std::string_view argument);
 
 void StartUp(int argc, char** argv);
 void ShutDown();

@@ -1,0 +1,49 @@
+#include "editor/blockimport.h"
+
+#include <string>
+
+#include "editor/dialogs.h"
+#include "editor/tileset.h"
+#include "platform/files.h"
+#include "screen/editorscreen.h"
+#include "screen/mouse.h"
+
+namespace blockimport {
+
+namespace {
+constexpr const char* BlockSuffix = ".bkl";
+}  // namespace
+
+void ImportBlock() {
+    tileset::Tile& tile = tileset::Current();
+    const tileset::Tile backup = tile;
+
+    // The set-name field edits the block's name for the time of the import.
+    const std::string savedName = tileset::SetName;
+    tileset::SetName = tileset::BlockName;
+    dialogs::EditSetName();
+
+    // Opened for reading and writing, as the set file is; a missing file
+    // reads nothing and says nothing, and a short one gives what it holds.
+    pc::files::File file;
+    if (pc::files::OpenExisting(tileset::SetName + BlockSuffix, file) == 0) {
+        std::size_t got = 0;
+        pc::files::Read(file, tile.data(), tileset::TileBytes, got);
+        pc::files::Close(file);
+    }
+    tileset::BlockName = tileset::SetName;
+    tileset::SetName = savedName;
+
+    editorscreen::DrawTileViews();
+    mouse::RefreshScreen();
+    if (!dialogs::Confirm("This")) {
+        tile = backup;
+        editorscreen::DrawTileViews();
+    }
+    editorscreen::FillRect(editorscreen::SetNameField.x1, editorscreen::SetNameField.y1, editorscreen::SetNameField.x2,
+                           editorscreen::SetNameField.y2, editorscreen::PanelColour);
+    editorscreen::DrawSetName();
+    mouse::RefreshScreen();
+}
+
+}  // namespace blockimport

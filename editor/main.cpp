@@ -1,0 +1,40 @@
+// tiledit: the tile editor's program start.
+#include <cstdio>
+#include <cstring>
+
+#include "editor/signalsave.h"
+#include "editor/startup.h"
+#include "platform/input.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: tiledit [NAME]\n"
+    "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
+    "Only the first 8 characters of NAME are used; it may carry a directory.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The two options come before the PC is started, so that they work
+    // without a display. Every other first argument is a name.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("tiledit 1.0.0");
+        return 0;
+    }
+    if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
+    pc::SetCloseMeans(pc::CloseMeans::Request);
+    pc::SetSignalSave(&signalsave::SaveOnSignal);
+    try {
+        startup::RunTiledit(argc, argv);
+    } catch (const pc::ProgramEnd& end) {
+        return end.code;
+    }
+}
