@@ -41,6 +41,7 @@ struct KeyDecoder {
     void Flush(Output& out);  // no more bytes soon: a pending Esc is a lone Esc
     std::uint8_t pending[16] = {};
     std::size_t pendingCount = 0;
+    bool overlong = false;  // a sequence longer than `pending`: skipped to its end
 };
 
 }  // namespace pc::terminal
