@@ -54,6 +54,7 @@ struct State {
     Script script;
     long mousePollsLeft = 0;  // of the script's front mouse step
     bool pendingRelease = false;
+    bool mouseWatched = true;  // function 3 was called since the last key test
     bool scriptMouse = false; // the pointer follows the script, not the OS
 
     Mouse mouse;
@@ -150,6 +151,27 @@ void Wait(State& s) {
 }
 
 bool ScriptExhausted(const State& s) { return s.script.ended && s.script.steps.empty(); }
+
+// The program looks at the keyboard and not at the mouse (a blocking read, or
+// key tests with no mouse poll between them): the script's mouse steps in
+// front of the next key go by unseen, as a hand moving while nobody looks.
+void SkipUnwatchedMouseSteps(State& s) {
+    bool skipped = false;
+    while (!s.script.steps.empty() && !s.script.steps.front().isKey) {
+        const Script::Step& step = s.script.steps.front();
+        s.mouse.rawX = step.x;
+        s.mouse.rawY = step.y;
+        s.scriptMouse = true;
+        s.script.steps.pop_front();
+        skipped = true;
+    }
+    if (skipped) {
+        s.mousePollsLeft = 0;
+        s.pendingRelease = false;
+        s.mouse.buttons = 0;
+        ClampMouse(s.mouse);
+    }
+}
 
 // The program found the keyboard buffer empty: the script types its next key.
 void TypeScriptKey(State& s) {
@@ -318,6 +340,8 @@ bool KeyWaiting() {
     Service(s);
     s.idleMousePolls = 0;
     if (!s.keys.empty()) return true;
+    if (!s.mouseWatched) SkipUnwatchedMouseSteps(s);
+    s.mouseWatched = false;
     EndIfNoMoreKeys(s);
     TypeScriptKey(s);
     if (s.news) {
@@ -333,6 +357,7 @@ std::uint16_t WaitKey() {
     Service(s);
     while (s.keys.empty()) {
         if (breakFlag) return 0;  // the BIOS puts 0000h for Ctrl+Break
+        SkipUnwatchedMouseSteps(s);
         EndIfNoMoreKeys(s);
         TypeScriptKey(s);
         if (!s.keys.empty()) break;
@@ -407,6 +432,7 @@ void MouseInterrupt(MouseRegs& r) {
             break;
         case 3: {
             Service(s);
+            s.mouseWatched = true;
             const int oldX = m.x, oldY = m.y;
             const std::uint16_t oldButtons = m.buttons;
             if (s.pendingRelease) {
