@@ -26,6 +26,7 @@ struct termios saved {};
 volatile std::sig_atomic_t rawActive = 0;
 volatile std::sig_atomic_t colourChanged = 0;
 volatile std::sig_atomic_t outputTerminal = -1;  // unknown until first asked
+int newlineNeedsReturn = -1;  // the terminal does not turn "\n" into "\r\n" itself
 
 KeyDecoder decoder;
 std::uint64_t lastByteMicros = 0;
@@ -388,13 +389,26 @@ void Poll() {
     if (out.breakPressed) input::PushBreak();
 }
 
+namespace {
+
+// Raw mode here leaves output processing alone, but the terminal may have
+// been handed over with it off.
+bool NewlineNeedsReturn() {
+    if (newlineNeedsReturn < 0) {
+        struct termios t {};
+        newlineNeedsReturn = tcgetattr(STDOUT_FILENO, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR) ? 0 : 1;
+    }
+    return newlineNeedsReturn == 1;
+}
+
+}  // namespace
+
 void Write(std::string_view text) {
     std::fflush(stdout);  // whatever went through stdio first comes first
-    if (!OutputIsTerminal()) {
+    if (!OutputIsTerminal() || !NewlineNeedsReturn()) {
         WriteAll(text.data(), text.size());
         return;
     }
-    // Raw mode may have turned the terminal's own newline translation off.
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) continue;

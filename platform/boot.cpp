@@ -1,0 +1,112 @@
+// The real programs' start: which backend, where keys come from, and how the
+// terminal is put back on every way out.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/terminal.h"
+
+namespace pc {
+
+namespace {
+
+bool SameWord(const char* a, const char* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        char ca = *a, cb = *b;
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+    }
+    return *a == 0 && *b == 0;
+}
+
+// SDL's own drivers that show nothing: the run is headless by request.
+bool NoWindowWanted() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver != nullptr && (SameWord(driver, "dummy") || SameWord(driver, "offscreen"));
+}
+
+void OnBreak(int) { input::PushBreak(); }
+
+// Killed, or the terminal went away: the program saves what it can, the
+// terminal gets its settings back, and the process ends at once.
+void OnEnd(int signal) {
+    if (SignalSave save = CurrentSignalSave(); save != nullptr && signal != SIGQUIT) save(signal);
+    terminal::Restore();
+    _exit(128 + signal);
+}
+
+// A crash still leaves a usable terminal; the signal then does what it would have.
+void OnCrash(int signal) {
+    terminal::Restore();
+    raise(signal);  // the handler was reset on entry
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+    Handle(SIGINT, OnBreak, SA_RESTART);
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnEnd, 0);
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        // Leave a handler that someone else put there (a sanitizer's) alone.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0) {
+            Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
+        }
+    }
+    // Console output to a closed pipe is dropped, as a console write reports nothing.
+    Handle(SIGPIPE, SIG_IGN, 0);
+}
+
+}  // namespace
+
+bool Boot(const char* programName) {
+    const bool keyScript = !terminal::InputIsTerminal();
+    std::unique_ptr<Backend> backend;
+    if (NoWindowWanted()) {
+        backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
+    } else {
+        std::string why;
+        backend = MakeDesktopBackend(programName, &why);
+        if (backend == nullptr) {
+            if (!keyScript) {
+                std::fprintf(stderr, "%s: no display: %s; set SDL_VIDEODRIVER=dummy to run without a window\n",
+                             programName, why.empty() ? "cannot open one" : why.c_str());
+                return false;
+            }
+            // A key script needs nobody to look at it.
+            backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
+        }
+    }
+
+    // The key script ends when standard input does; the terminal never ends.
+    Script input;
+    input.ended = false;
+    Install(std::move(backend), std::move(input));
+    if (keyScript) {
+        EnableStdinScript();
+    } else {
+        terminal::EnterRawMode();
+        EnableTerminalInput();
+    }
+    // Every normal end (ProgramEnd returned from main, exit) passes here.
+    std::atexit(terminal::Restore);
+    InstallSignalHandlers();
+    return true;
+}
+
+}  // namespace pc
