@@ -126,8 +126,9 @@ void DecodeLine(std::uint8_t line) {
             PictureBuffer[at] = value;
     };
 
-    // The column is kept wide too: near the top of the signed range a run
-    // would otherwise wrap it negative and the line would never end.
+    // The column is kept wide too: with a line length near the top of the
+    // signed range a run would otherwise wrap it negative, and the line would
+    // go on storing in front of its start.
     std::int32_t x = 0;
     const std::uint32_t size = bytesPerLine > 0 ? FileSize() : 0;
     while (x < bytesPerLine) {
