@@ -54,7 +54,7 @@ struct State {
     Script script;
     long mousePollsLeft = 0;  // of the script's front mouse step
     bool pendingRelease = false;
-    bool mouseWatched = true;  // function 3 was called since the last key test
+    int unwatchedKeyTests = 0;  // empty-buffer key tests since the last mouse poll
     bool scriptMouse = false; // the pointer follows the script, not the OS
 
     Mouse mouse;
@@ -153,7 +153,7 @@ void Wait(State& s) {
 bool ScriptExhausted(const State& s) { return s.script.ended && s.script.steps.empty(); }
 
 // The program looks at the keyboard and not at the mouse (a blocking read, or
-// key tests with no mouse poll between them): the script's mouse steps in
+// several key tests with no mouse poll between them): the script's mouse steps in
 // front of the next key go by unseen, as a hand moving while nobody looks.
 void SkipUnwatchedMouseSteps(State& s) {
     bool skipped = false;
@@ -240,6 +240,7 @@ void AppendScript(const Script& more, bool ended) {
     State& s = S();
     for (const auto& step : more.steps) s.script.steps.push_back(step);
     s.script.ended = ended;
+    s.unwatchedKeyTests = 0;
 }
 
 // --- VGA ---------------------------------------------------------------------
@@ -340,8 +341,7 @@ bool KeyWaiting() {
     Service(s);
     s.idleMousePolls = 0;
     if (!s.keys.empty()) return true;
-    if (!s.mouseWatched) SkipUnwatchedMouseSteps(s);
-    s.mouseWatched = false;
+    if (++s.unwatchedKeyTests >= 3) SkipUnwatchedMouseSteps(s);
     EndIfNoMoreKeys(s);
     TypeScriptKey(s);
     if (s.news) {
@@ -432,7 +432,7 @@ void MouseInterrupt(MouseRegs& r) {
             break;
         case 3: {
             Service(s);
-            s.mouseWatched = true;
+            s.unwatchedKeyTests = 0;
             const int oldX = m.x, oldY = m.y;
             const std::uint16_t oldButtons = m.buttons;
             if (s.pendingRelease) {
