@@ -315,3 +315,17 @@ TEST(KeyScript, BytesAreKeysAndZeroPairsAreExtended) {
     EXPECT_EQ(script.steps[2].key, 0x1C0D);
     EXPECT_EQ(script.steps[3].key, 0x011B);
 }
+
+TEST(Mouse, StepsGoByUnseenWhileTheProgramWatchesOnlyTheKeyboard) {
+    // A name editor reads keys with the mouse hidden: the clicks scripted
+    // before its key must not hold the key back.
+    HeadlessPc pc(pc::Script().Mouse(100, 50, 1, 5).Char('a').Mouse(200, 60, 1, 5).Char('b'));
+    console::ConsoleInit();
+    EXPECT_EQ(console::ReadKey(), 'a');
+    int tests = 0;
+    while (!console::KeyAvailable()) ASSERT_LT(++tests, 10);
+    EXPECT_EQ(console::ReadKey(), 'b');
+    const auto where = Poll();
+    EXPECT_EQ(where.cx, 200);
+    EXPECT_EQ(where.bx, 0);  // the hand let go while nobody looked
+}
