@@ -253,6 +253,7 @@ struct EditorFixture : ::testing::Test {
     // -1 when the loop returned (the user left), 255 when the input ran out.
     int Run(const Input& input) {
         rec.log.clear();
+        rec.lastDialog.clear();
         pc::AppendScript(input.script, true);
         return RunUntilEnd([] { editloop::EditLoop(); });
     }

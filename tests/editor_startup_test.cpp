@@ -1,0 +1,262 @@
+// tiledit's whole run in the test's process: the console lines of start-up
+// and shut-down with their colours, the key at the start-up wait, the name
+// from the command line, the ends of the program, and the save that a
+// SIGHUP or SIGTERM makes.
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include "editor/signalsave.h"
+#include "editor/startup.h"
+#include "editor/tileset.h"
+#include "tests/support/editor_run.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::string Begin(const std::string& name, bool found) {
+    return "\x1b[clear]\x1b[12]Font loaded\n\x1b[3]Pointers set up\n\x1b[2]Current file name-\x1b[10]" + name +
+           "\n\x1b[1]" + (found ? "File found" : "File not found, creating new.") + "\n";
+}
+const std::string End = "\x1b[clear]\x1b[3]Font disposed of.\n\x1b[13]Pointer disposed of.\n";
+
+struct ProgramTest : ::testing::Test {
+    TempDir dir;
+    Recording rec;
+    int code = -1;
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
+    }
+    void TearDown() override {
+        // A run that did not reach ShutDown leaves the tiles and the font.
+        if (code == 255) {
+            tileset::ReleaseTileSet();
+            font::FreeFont();
+        }
+        rec.onPresent = nullptr;
+    }
+    // The whole program with the arguments after its name.
+    int Run(std::vector<std::string> args, const Input& input) {
+        rec.log.clear();
+        rec.lastDialog.clear();
+        rec.record = pc::HeadlessRecord{};
+        pc::Install(std::make_unique<RecordingBackend>(&rec), input.script);
+        pc::SetCloseMeans(pc::CloseMeans::Request);
+        mouse::MouseShown = false;
+        args.insert(args.begin(), "tiledit");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        code = RunUntilEnd([&] { startup::RunTiledit(static_cast<int>(args.size()), argv.data()); });
+        return code;
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+// --- Start-up and shut-down -----------------------------------------------------
+
+TEST_F(ProgramTest, StartsAndEndsWithItsConsoleLinesInTheirColours) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;  // set file present, or null
+        std::string name;
+    };
+    const Case cases[] = {
+        {{}, "Default.set", "Default"},
+        {{"grassland"}, "grasslan.set", "grasslan"},  // the first 8 characters
+        {{"Lower", "more", "args"}, "Lower.set", "Lower"},
+        {{"Lower"}, nullptr, "Lower"},
+        {{""}, nullptr, "Default"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("Default.set");
+        std::filesystem::remove("grasslan.set");
+        std::filesystem::remove("Lower.set");
+        if (c.file != nullptr) WriteFile(c.file, SetBytes(7));
+        const auto before = Files();
+        Bytes loaded;
+        rec.onPresent = [&](std::uint8_t*) {
+            if (loaded.empty()) loaded = Memory();
+        };
+        EXPECT_EQ(Run(c.args, Input().Key(' ').Entry(0x011B)), 0) << c.name;
+        EXPECT_EQ(rec.record.console, Begin(c.name, c.file != nullptr) + End) << c.name;
+        EXPECT_EQ(tileset::SetName, c.name);
+        EXPECT_EQ(loaded, c.file != nullptr ? SetBytes(7) : Bytes(8000, 0)) << c.name;
+        EXPECT_EQ(Files(), before) << c.name << ": nothing is created";
+        EXPECT_EQ(pc::CurrentMode(), pc::ModeText);
+        EXPECT_EQ(tileset::BlockName, "blank");
+    }
+}
+
+// The key at the wait is read once: an extended key leaves its scan code
+// for the loop, which takes the Right arrow's 0x4D as M.
+TEST_F(ProgramTest, AnExtendedKeyAtTheWaitLeavesItsScanCodeForTheLoop) {
+    EXPECT_EQ(Run({"Tiles"}, Input().Ext(0x4D).Key('y')), 255);
+    EXPECT_EQ(rec.log, Log{"ask: Mix"});
+    EXPECT_EQ(tileset::Pixel(tileset::Current(), 0, 0), 100);
+    EXPECT_EQ(tileset::Pixel(tileset::Current(), 1, 0), 0);
+
+    // A plain key is taken whole: F does not ask "FILL".
+    EXPECT_EQ(Run({"Tiles"}, Input().Key('f').Entry(0x011B)), 0);
+    EXPECT_EQ(rec.log, Log{});
+}
+
+// The break, or a key script that has ended, ends the run at the next read
+// of a key with 255 and no shut-down: the display stays in graphics mode.
+TEST_F(ProgramTest, BreakAndTheEndOfTheInputEndWith255WithoutShutDown) {
+    bool broke = false;
+    rec.onPresent = [&](std::uint8_t*) {
+        if (!broke) pc::input::PushBreak();
+        broke = true;
+    };
+    EXPECT_EQ(Run({"Tiles"}, Input().Key(' ').Key('u').Entry(0x011B)), 255);
+    EXPECT_EQ(rec.record.console, Begin("Tiles", false) + "^C\n");
+    EXPECT_EQ(pc::CurrentMode(), pc::ModeGraphics);
+    tileset::ReleaseTileSet();
+    font::FreeFont();
+
+    rec.onPresent = nullptr;
+    EXPECT_EQ(Run({"Tiles"}, Input().Key(' ')), 255);
+    EXPECT_EQ(rec.record.console, Begin("Tiles", false) + "^C\n");
+    EXPECT_EQ(pc::CurrentMode(), pc::ModeGraphics);
+}
+
+// Out of memory at start: Runtime error 203, in text mode, and nothing of the
+// start-up after the failing step.
+TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
+    struct Case {
+        const char* what;
+        int allocation;  // 0 the VirtualScreen, 1 the font, 2.. the tiles
+        const char* before;
+    };
+    for (const Case c : {Case{"screen", 0, ""}, Case{"font", 1, "\x1b[clear]"},
+                         Case{"a tile", 7, "\x1b[clear]\x1b[12]Font loaded\n\x1b[3]"}}) {
+        rec.record = pc::HeadlessRecord{};
+        pc::Install(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
+        mouse::MouseShown = false;
+        pc::FailAllocation(c.allocation);
+        char name[] = "tiledit";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(RunUntilEnd([&] { startup::RunTiledit(1, argv); }), 203) << c.what;
+        const std::string& out = rec.record.console;
+        EXPECT_EQ(out.substr(0, std::string(c.before).size()), c.before) << c.what;
+        EXPECT_EQ(out.find("Runtime error 203 at "), std::string(c.before).size()) << c.what << ": " << out;
+        EXPECT_EQ(pc::CurrentMode(), pc::ModeText);
+    }
+    code = 203;
+}
+
+// --- The name from the command line ------------------------------------------------
+
+// The name is the file's name: its first 8 bytes as given, directories and
+// every other character included, except that a UTF-8 character that the
+// cut would split is left out whole.
+TEST(NameFromArgument, TakesTheFirstEightBytesWithoutSplittingACharacter) {
+    struct Case {
+        const char* argument;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"", "Default"},
+        {"grassland", "grasslan"},
+        {"Lower", "Lower"},
+        {"12345678", "12345678"},
+        {"dir/abcdefgh", "dir/abcd"},
+        {"../x", "../x"},
+        {"a b.c", "a b.c"},
+        {"a\x1b[2Jb", "a\x1b[2Jb"},
+        {"abcdefg\xC3\xA4", "abcdefg"},                 // ä split after its first byte
+        {"abcdef\xC3\xA4x", "abcdef\xC3\xA4"},          // ä whole within the 8
+        {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"},
+        {"abcde\xE2\x82\xAC!", "abcde\xE2\x82\xAC"},    // € whole
+        {"abcdef\xE2\x82\xAC", "abcdef"},               // € split
+        {"abcd\xF0\x9F\x99\x82xy", "abcd\xF0\x9F\x99\x82"},
+        {"abcde\xF0\x9F\x99\x82", "abcde"},
+        {"abcdefg\x80\x80", "abcdefg\x80"},             // no character to keep whole: bytes as given
+    };
+    for (const Case& c : cases) EXPECT_EQ(startup::NameFromArgument(c.argument), c.name) << c.argument;
+}
+
+// Control characters stay in the name, but the console line shows them as
+// '?' so that they cannot drive the terminal.
+TEST_F(ProgramTest, ControlCharactersOfTheNameAreShownAsQuestionMarks) {
+    WriteFile("a\x1b[2Jb.set", SetBytes(8));
+    EXPECT_EQ(Run({"a\x1b[2Jb"}, Input().Key(' ').Entry(0x011B)), 0);
+    EXPECT_EQ(rec.record.console, Begin("a?[2Jb", true) + End);
+    EXPECT_EQ(tileset::SetName, "a\x1b[2Jb");
+}
+
+// --- The save on SIGHUP and SIGTERM ---------------------------------------------------
+
+struct SignalSaveTest : ProgramTest {
+    Bytes atSignal;
+    std::string message;
+    // Calls the handler once, when the frame first satisfies the condition.
+    void SignalWhen(std::function<bool(const std::uint8_t*)> when) {
+        rec.onPresent = [this, when](std::uint8_t* frame) {
+            if (!atSignal.empty() || !when(frame)) return;
+            atSignal = Memory();
+            signalsave::SaveOnSignal(SIGTERM);
+        };
+    }
+    int RunCapturing(std::vector<std::string> args, const Input& input) {
+        ::testing::internal::CaptureStderr();
+        const int result = Run(std::move(args), input);
+        message = ::testing::internal::GetCapturedStderr();
+        return result;
+    }
+};
+
+TEST_F(SignalSaveTest, WritesTheTilesInMemoryBesideTheSetFile) {
+    WriteFile("Tiles.set", SetBytes(9));
+    SignalWhen([](const std::uint8_t*) { return Memory() != SetBytes(9); });
+    // Colour 188 from the chooser's last cell, then one cell painted with it.
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(628, 168, 300).Hold(at::CellX(3), at::CellY(3), 100)),
+              255);
+    ASSERT_FALSE(atSignal.empty());
+    EXPECT_NE(atSignal, SetBytes(9));
+    EXPECT_EQ(ReadFile("Tiles.set.save"), atSignal);
+    EXPECT_EQ(ReadFile("Tiles.set"), SetBytes(9)) << "the set file is never written by the signal";
+    EXPECT_EQ(message, "tiledit: the 20 tiles in memory were saved to Tiles.set.save\n");
+}
+
+TEST_F(SignalSaveTest, FollowsTheSetNameButNotTheBlockName) {
+    // Renamed in the field: the save goes beside the new name.
+    SignalWhen([](const std::uint8_t* frame) { return TextAt(frame, 248, 2, 246, 3) == "NEW"; });
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(516, 5, 40).Keys("\b\b\b\b\bnew\r")), 255);
+    EXPECT_TRUE(std::filesystem::exists("NEW.set.save"));
+    EXPECT_FALSE(std::filesystem::exists("Tiles.set.save"));
+    tileset::ReleaseTileSet();
+    font::FreeFont();
+
+    // While the block's name is in the field, the set is still the set.
+    atSignal.clear();
+    SignalWhen([](const std::uint8_t* frame) { return DialogOf(frame) == "name:blank"; });
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Keys("c\rn")), 255);
+    ASSERT_FALSE(atSignal.empty());
+    EXPECT_EQ(ReadFile("Tiles.set.save"), atSignal);
+    EXPECT_FALSE(std::filesystem::exists("blank.set.save"));
+}
+
+TEST_F(SignalSaveTest, SaysSoWhenTheSaveFailsAndDoesNothingAfterShutDown) {
+    SignalWhen([](const std::uint8_t*) { return true; });
+    EXPECT_EQ(RunCapturing({"no/x"}, Input().Key(' ')), 255);
+    EXPECT_EQ(message, "tiledit: the tiles in memory could not be saved to no/x.set.save\n");
+    tileset::ReleaseTileSet();
+    font::FreeFont();
+
+    rec.onPresent = nullptr;
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Entry(0x011B)), 0);
+    ::testing::internal::CaptureStderr();
+    signalsave::SaveOnSignal(SIGHUP);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(std::filesystem::exists("Tiles.set.save"));
+}
+
+}  // namespace
