@@ -70,6 +70,7 @@ struct State {
     int shownCursorX = -1, shownCursorY = -1;
     bool shownColoursStale = true;
     std::uint64_t lastPresent = 0;
+    std::uint64_t lastLook = 0;  // the last time the picture was compared with the shown one
     long presents = 0;
 
     bool news = false;  // input arrived since the last wait
@@ -108,7 +109,10 @@ bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode =
 void MaybePresent(State& s) {
     if (s.mode != ModeGraphics) return;
     const std::uint64_t now = s.backend->Microseconds();
-    if (s.everShown && now - s.lastPresent < RefreshMicros) return;
+    // One look a refresh: a change waits at most one refresh to be shown,
+    // and an unchanged picture costs one comparison a refresh.
+    if (s.everShown && now - s.lastLook < RefreshMicros) return;
+    s.lastLook = now;
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
     const int cx = s.mouse.x / 2, cy = s.mouse.y;
@@ -245,7 +249,14 @@ void AppendScript(const Script& more, bool ended) {
 
 // --- VGA ---------------------------------------------------------------------
 
-std::uint8_t* VideoMemory() { return S().vram; }
+// A program that writes the frame in a long run (the converter's blind) asks
+// for the segment at each row: the picture is shown at the refresh rate
+// while the run lasts.
+std::uint8_t* VideoMemory() {
+    State& s = S();
+    MaybePresent(s);
+    return s.vram;
+}
 
 void OutPort(std::uint16_t port, std::uint8_t value) {
     State& s = S();

@@ -1,0 +1,54 @@
+// Block import on files of any size and content, kept or refused: the tile
+// takes the file's first 400 bytes over its own, or gets every pixel back.
+#include <cstdint>
+#include <cstring>
+
+#include "editor/blockimport.h"
+#include "editor/tileset.h"
+#include "fuzz/scratch.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/pc.h"
+#include "platform/script.h"
+#include "screen/console.h"
+#include "screen/font.h"
+#include "screen/mouse.h"
+#include "screen/video.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::EnterScratchDirectory("fuzz_block");
+    // The first byte answers the question; the rest is the block file.
+    const bool keep = size > 0 && (data[0] & 1) != 0;
+    const std::uint8_t* block = size > 0 ? data + 1 : data;
+    const std::size_t blockSize = size > 0 ? size - 1 : 0;
+    fuzzing::WriteWhole("f.bkl", block, blockSize);
+    static bool fontWritten = false;
+    if (!fontWritten) {
+        fuzzing::WriteWhole(font::FontFileName, font::BuiltInFont.data(), font::BuiltInFont.size());
+        fontWritten = true;
+    }
+
+    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Char('f').Char('\r').Char(keep ? 'y' : 'n'));
+    console::ConsoleInit();
+    mouse::MouseShown = false;
+    video::VideoInit();
+    font::LoadFont();
+    tileset::AllocateTileSet();
+    tileset::SetName = "Tiles";
+    tileset::BlockName = "blank";
+    tileset::Tile before;
+    for (int i = 0; i < tileset::TileBytes; ++i) before[i] = static_cast<std::uint8_t>(i * 13);
+    tileset::Current() = before;
+    try {
+        blockimport::ImportBlock();
+    } catch (const pc::ProgramEnd&) {
+        abort();  // the three keys answer everything the import asks
+    }
+    tileset::Tile want = before;
+    if (keep) std::memcpy(want.data(), block, blockSize < 400 ? blockSize : 400);
+    if (tileset::Current() != want || tileset::SetName != "Tiles" || tileset::BlockName != "F") abort();
+    tileset::ReleaseTileSet();
+    font::FreeFont();
+    video::VideoExit();
+    return 0;
+}
