@@ -70,8 +70,8 @@ const AnswerCase AnswerCases[] = {
      Q().Keys("\r q").Ext(0x3B).Ext(0x4D).Ext(0x59).Ext(0x4E).Ext(0x1B).Ext(0x15).Key('y'), true},
     {"OtherKeysThenN", Q().Keys("\r q").Ext(0x59).Key('n'), false},
     // A key and a click that answer in the same pass: the key stands.
-    {"KeyNBeatsClickOnY", Q().Key('n').Move(at::YesX, at::YesY, 1).Click(at::YesX, at::YesY, 20), false},
-    {"KeyYBeatsClickOnN", Q().Key('y').Move(at::NoX, at::NoY, 1).Click(at::NoX, at::NoY, 20), true},
+    {"KeyNBeatsClickOnY", Q().Key('n').MoveAtOnce(at::YesX, at::YesY, 1).Click(at::YesX, at::YesY, 20), false},
+    {"KeyYBeatsClickOnN", Q().Key('y').MoveAtOnce(at::NoX, at::NoY, 1).Click(at::NoX, at::NoY, 20), true},
 };
 
 struct Answers : DialogTest, ::testing::WithParamInterface<AnswerCase> {};

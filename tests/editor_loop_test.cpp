@@ -60,7 +60,8 @@ struct KeyCase {
     void (*op)() = nullptr;  // the operation the key runs on tile 1
     std::function<void(EditLoopTest&)> check = nullptr;
     int current = 1;
-    bool tilesKept = true;  // no other tile changes
+    bool tilesKept = true;     // no other tile changes
+    bool tileOneKept = true;   // without an operation, tile 1 keeps its pixels
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
@@ -71,7 +72,8 @@ void ExpectSaved(EditLoopTest&) { EXPECT_EQ(ReadFile("Tiles.set"), Memory()); }
 void ExpectNoSetFile(EditLoopTest&) { EXPECT_FALSE(std::filesystem::exists("Tiles.set")); }
 
 void ExpectPickedColour(EditLoopTest&) {
-    const std::uint8_t want = B[7 * 20 + 5];
+    const std::uint8_t want = B[8 * 20 + 6];
+    ASSERT_NE(want, 100) << "the colour the loop starts with: a weak case";
     EXPECT_EQ(tileset::DrawColour, want);
     EXPECT_EQ(At(EditorFixture::Shown(), 297, 3), want);
     EXPECT_EQ(At(EditorFixture::Shown(), 316, 9), want);
@@ -95,9 +97,9 @@ std::function<void(EditLoopTest&)> ShowsTile(int t, const Tile& pixels, const ch
 
 const KeyCase KeyCases[] = {
     {"EscLeavesAtOnce", K().Entry(0x011B), {}, End::Leaves, nullptr, ExpectNoSetFile},
-    {"GPicksTheColourUnderTheMouse", K().Move(at::CellX(5), at::CellY(7)).Key('g'), {}, End::RunsOn, nullptr,
+    {"GPicksTheColourUnderTheMouse", K().Move(at::CellX(6), at::CellY(8)).Key('g'), {}, End::RunsOn, nullptr,
      ExpectPickedColour},
-    {"HomeActsAsG", K().Move(at::CellX(5), at::CellY(7)).Ext(0x47), {}, End::RunsOn, nullptr, ExpectPickedColour},
+    {"HomeActsAsG", K().Move(at::CellX(6), at::CellY(8)).Ext(0x47), {}, End::RunsOn, nullptr, ExpectPickedColour},
     {"GOverANeighbourGetsIt", K().Move(at::NeighbourX[3], at::NeighbourY[3]).Keys("Gy"), {"ask: GET"}, End::RunsOn,
      [] { neighbour::GetNeighbour(3); }},
     {"TOverANeighbourTransfers", K().Move(at::NeighbourX[5], at::NeighbourY[5]).Keys("ty"), {"ask:TRAN"},
@@ -120,12 +122,15 @@ const KeyCase KeyCases[] = {
     {"XNoAndNoGoesOn", K().Keys("xnn"), {"ask:Save", "ask:EXIT"}, End::RunsOn, nullptr, ExpectNoSetFile},
     {"F1SmoothsWrapped", K().Ext(0x3B), {}, End::RunsOn, smooth::SmoothWrap},
     {"SemicolonIsNotF1", K().Key(';'), {}},
-    {"F2SmoothsWithTheNeighbours", K().Ext(0x3C), {}, End::RunsOn, smooth::SmoothNeighbours},
+    // F2 and F4 bring the scan codes of < and >, which only the plain keys act on.
+    {"F2SmoothsWithTheNeighbours", K().Key('>').Ext(0x3C), {}, End::RunsOn, smooth::SmoothNeighbours,
+     [](EditLoopTest&) { ExpectBackground(32); }},
+    {"F4IsNotGreaterThan", K().Ext(0x3E), {}, End::RunsOn, nullptr, [](EditLoopTest&) { ExpectBackground(0); }},
     {"WRemapsTheBlueRamp", K().Keys("wy"), {"ask:B2W"}, End::RunsOn, paint::RemapBlueRamp},
     {"CImportsABlock", K().Keys("c\ry"), {"name:blank", "ask:This"}, End::RunsOn, nullptr,
-     [](EditLoopTest&) { EXPECT_EQ(EditorFixture::Current(), Block); }},
+     [](EditLoopTest&) { EXPECT_EQ(EditorFixture::Current(), Block); }, 1, true, false},
     {"F9ActsAsC", K().Ext(0x43).Keys("\ry"), {"name:blank", "ask:This"}, End::RunsOn, nullptr,
-     [](EditLoopTest&) { EXPECT_EQ(EditorFixture::Current(), Block); }},
+     [](EditLoopTest&) { EXPECT_EQ(EditorFixture::Current(), Block); }, 1, true, false},
     // The key that stops the cycling does nothing else; the next one acts.
     {"TildeCyclesUntilAKey", K().Keys("~fu"), {}, End::RunsOn, paint::CheckerUp},
     {"GreaterThanGreysTheBackground", K().Key('>'), {}, End::RunsOn, nullptr,
@@ -143,7 +148,7 @@ const KeyCase KeyCases[] = {
          EXPECT_EQ(Memory(), SetBytes(5));
          EXPECT_TRUE(ViewsShow(EditorFixture::Shown(), EditorFixture::Current()));
      },
-     1, false},
+     1, false, false},
     {"LoadRefusedLoadsNothing", K().Keys("ln"), {"ask:LOAD"}},
     {"PlusShowsTheNextTile", K().Key('+'), {}, End::RunsOn, nullptr, ShowsTile(2, C, "  2"), 2},
     {"MinusShowsThePreviousTile", K().Key('-'), {}, End::RunsOn, nullptr, ShowsTile(0, A, "  0"), 0},
@@ -157,7 +162,9 @@ TEST_P(KeyTable, KeyActsAsTheTableSays) {
     const KeyCase& c = GetParam();
     WriteFile("blank.bkl", Bytes(Block.begin(), Block.end()));
     if (std::string(c.name) == "LLoads") WriteFile("Tiles.set", SetBytes(5));
-    const int code = Run(OnTileOne().Then(c.keys));
+    // A space at the end: the operations that empty the keyboard buffer
+    // when they are done find it, so their pass runs to its end.
+    const int code = Run(OnTileOne().Then(c.keys).Key(' '));
     EXPECT_EQ(code, c.end == End::Leaves ? -1 : 255);
     EXPECT_EQ(rec.log, c.log);
     EXPECT_EQ(tileset::CurrentTile, c.current);
@@ -171,7 +178,7 @@ TEST_P(KeyTable, KeyActsAsTheTableSays) {
         EXPECT_NE(result, B) << "the operation changed nothing: a weak case";
         EXPECT_TRUE(ViewsShow(Shown(), result)) << "the views do not show the result";
         EXPECT_EQ(result, Reference(c.op));
-    } else if (c.tilesKept && c.current == 1 && !c.check) {
+    } else if (c.tileOneKept) {
         EXPECT_EQ(*tileset::TileSet[1], B);
     }
     if (c.check) c.check(*this);

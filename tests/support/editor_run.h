@@ -159,6 +159,12 @@ struct Input {
         x = mx, y = my;
         return script.Mouse(mx, my, buttons, polls), *this;
     }
+    // A mouse step right after a key, without the rest: for a key and a
+    // click that a dialog takes in the same pass.
+    Input& MoveAtOnce(int mx, int my, long polls) {
+        x = mx, y = my;
+        return script.Mouse(mx, my, 0, polls), *this;
+    }
     Input& Then(const Input& more) {
         for (const auto& step : more.script.steps) script.steps.push_back(step);
         x = more.x, y = more.y;
