@@ -31,7 +31,7 @@ struct Timed final : pc::Backend {
         }
     }
     void Pump() override { inner->Pump(); }
-    void Idle() override { inner->Idle(); }
+    void Idle(std::uint32_t maxMicros) override { inner->Idle(maxMicros); }
     bool CanDeliverKeys() override { return true; }
     std::uint64_t Microseconds() override { return inner->Microseconds(); }
     void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }

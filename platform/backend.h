@@ -35,8 +35,9 @@ struct Backend {
     // Takes in pending OS events: keys go to the PC's keyboard buffer through
     // pc::input, pointer moves and buttons likewise. Never blocks.
     virtual void Pump() = 0;
-    // Waits up to about a millisecond for something to happen (an idle poll).
-    virtual void Idle() = 0;
+    // An idle poll: waits until something happens (an OS event, input on
+    // pc::WatchedInputFd()) or for at most maxMicros.
+    virtual void Idle(std::uint32_t maxMicros) = 0;
     // Whether keys can still come from somewhere other than the key script
     // (a window that is open and can take keys).
     virtual bool CanDeliverKeys() = 0;

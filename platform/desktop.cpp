@@ -295,20 +295,24 @@ bool Create(const char* title, std::string* why) {
     return true;
 }
 
-// Waits up to a millisecond for the display to have news; false when it
-// surely has none. On X11 this is a plain poll of the connection: SDL's own
-// wait looks at the socket a dozen times a call, which an idle program would
-// pay for a thousand times a second.
-bool WaitForEvents() {
+// Waits up to maxMicros for the display or the terminal (or key script) to
+// have news; false when surely neither has. On X11 this is one poll of the
+// connection and of the input together, so an idle program sleeps until a
+// person does something: SDL's own wait looks at the socket a dozen times a
+// call and could not watch the terminal.
+bool WaitForEvents(std::uint32_t maxMicros) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    const int input = pc::WatchedInputFd();
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (xDisplay != nullptr) {
         if (QLength(xDisplay) > 0) return true;
-        pollfd connection{ConnectionNumber(xDisplay), POLLIN, 0};
-        return ::poll(&connection, 1, 1) != 0;
+        pollfd watched[2] = {{ConnectionNumber(xDisplay), POLLIN, 0}, {input, POLLIN, 0}};
+        const timespec timeout{0, static_cast<long>(maxMicros) * 1000};
+        return ::ppoll(watched, input >= 0 ? 2 : 1, &timeout, nullptr) != 0;
     }
 #endif
-    SDL_WaitEventTimeout(nullptr, 1);
+    // Elsewhere SDL waits; it cannot see the terminal, so wait briefly.
+    SDL_WaitEventTimeout(nullptr, maxMicros >= 1000 ? 1 : 0);
     return true;
 }
 
@@ -673,9 +677,9 @@ struct Desktop final : Backend {
         keyboard::ResolvePendingAlt();
     }
 
-    void Idle() override {
+    void Idle(std::uint32_t maxMicros) override {
         sound::IdleCheck();
-        if (window::WaitForEvents()) {
+        if (window::WaitForEvents(maxMicros)) {
             pumpNow = true;  // whatever woke us is taken at the next poll
         } else {
             quiet = true;

@@ -30,7 +30,7 @@ struct Headless final : Backend {
 
     void Pump() override {}
     // Nobody waits here: virtual time simply moves on.
-    void Idle() override { now += 1000; }
+    void Idle(std::uint32_t maxMicros) override { now += maxMicros < 1000 ? maxMicros : 1000; }
     bool CanDeliverKeys() override { return false; }
     // Every look at the clock costs a little time, so that a loop that
     // watches the clock (the retrace) always gets somewhere.

@@ -54,6 +54,10 @@ constexpr int NoDisplayExitCode = 250;
 void EnableTerminalInput();
 void EnableStdinScript();
 
+// The descriptor of the terminal or key script that the PC reads (-1 when
+// none), for a backend to wake on while it idles.
+int WatchedInputFd();
+
 // Benchmarks: the presents so far, and the backend's clock at the last one.
 long PresentCount();
 std::uint64_t LastPresentMicros();

@@ -26,6 +26,9 @@ constexpr std::uint64_t RetraceMicros = 1000;          // vertical blank of each
 constexpr int IdleMousePollsBeforeWait = 1024;
 // The OS is asked for events at most this often; a wait asks it anyway.
 constexpr std::uint64_t PumpMicros = 500;
+// The longest idle wait: a wait ends at once on input, so this only bounds
+// how often an idle program looks round.
+constexpr std::uint64_t LongestIdleMicros = 10000;
 
 struct Dac {
     std::uint8_t entries[256][3] = {};
@@ -71,6 +74,8 @@ struct State {
     bool shownColoursStale = true;
     std::uint64_t lastPresent = 0;
     std::uint64_t lastLook = 0;  // the last time the picture was compared with the shown one
+    bool hint = false;           // a platform call may have changed the picture
+    bool sawDisplay = false;     // the last look at the status register was outside the blank
     long presents = 0;
 
     bool news = false;  // input arrived since the last wait
@@ -109,9 +114,12 @@ bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode =
 void MaybePresent(State& s) {
     if (s.mode != ModeGraphics) return;
     const std::uint64_t now = s.backend->Microseconds();
-    // One look a refresh: a change waits at most one refresh to be shown,
-    // and an unchanged picture costs one comparison a refresh.
-    if (s.everShown && now - s.lastLook < RefreshMicros) return;
+    // A call that may have changed the picture (the DAC, the mode, the
+    // cursor, a request for the frame's segment) is looked at as soon as a
+    // present is allowed; anything else is found by one look a refresh.
+    if (s.everShown && !s.hint && now - s.lastLook < RefreshMicros) return;
+    if (s.everShown && now - s.lastPresent < RefreshMicros) return;  // the hint waits for its turn
+    s.hint = false;
     s.lastLook = now;
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
@@ -146,8 +154,17 @@ void Service(State& s) {
     MaybePresent(s);
 }
 
+// How long an idle wait may last before the next look at the picture is due.
+std::uint32_t IdleAllowance(State& s) {
+    if (s.mode != ModeGraphics) return LongestIdleMicros;
+    const std::uint64_t now = s.backend->Microseconds();
+    const std::uint64_t due = s.hint ? s.lastPresent + RefreshMicros : s.lastLook + RefreshMicros;
+    if (due <= now) return 0;
+    return static_cast<std::uint32_t>(due - now < LongestIdleMicros ? due - now : LongestIdleMicros);
+}
+
 void Wait(State& s) {
-    s.backend->Idle();
+    s.backend->Idle(IdleAllowance(s));
     s.lastPump = 0;  // take what the wait brought at once
     s.news = false;
     s.idleMousePolls = 0;
@@ -240,6 +257,13 @@ Backend& CurrentBackend() { return *S().backend; }
 
 void EnableTerminalInput() { S().terminalInput = true; }
 
+bool StdinScriptEnabled();  // script.cpp
+
+int WatchedInputFd() {
+    if (state == nullptr) return -1;
+    return (state->terminalInput || StdinScriptEnabled()) ? 0 : -1;
+}
+
 void AppendScript(const Script& more, bool ended) {
     State& s = S();
     for (const auto& step : more.steps) s.script.steps.push_back(step);
@@ -254,6 +278,7 @@ void AppendScript(const Script& more, bool ended) {
 // while the run lasts.
 std::uint8_t* VideoMemory() {
     State& s = S();
+    s.hint = true;
     MaybePresent(s);
     return s.vram;
 }
@@ -277,6 +302,7 @@ void OutPort(std::uint16_t port, std::uint8_t value) {
                 ++d.writeIndex;
             }
             s.coloursStale = true;
+            s.hint = true;
             break;
         default:
             break;
@@ -301,11 +327,15 @@ std::uint8_t InPort(std::uint16_t port) {
     const std::uint64_t displayEnds = RefreshMicros - RetraceMicros;
     if (phase < displayEnds) {
         // A program waiting for the retrace spins on this port; rather than
-        // burn the whole frame, sleep until just before the blank begins.
+        // burn the whole frame, the second look in a row at the displayed
+        // part sleeps until just before the blank. The first look answers at
+        // once, so a wait for the end of a blank ends when the blank does.
         const std::uint64_t left = displayEnds - phase;
-        if (left > 2000) s.backend->Sleep(static_cast<std::uint32_t>((left - 1000) / 1000));
+        if (s.sawDisplay && left > 2000) s.backend->Sleep(static_cast<std::uint32_t>((left - 1000) / 1000));
+        s.sawDisplay = true;
         return 0;
     }
+    s.sawDisplay = false;
     return RetraceBit;
 }
 
@@ -400,6 +430,7 @@ void PointerMoved(int x, int y) {
     s.mouse.rawY = y;
     ClampMouse(s.mouse);
     s.news = true;
+    s.hint = true;
 }
 
 void Buttons(std::uint16_t buttons) {
@@ -437,9 +468,12 @@ void MouseInterrupt(MouseRegs& r) {
     switch (r.ax) {
         case 1:
             if (m.hideCounter < 0) ++m.hideCounter;
+            s.hint = true;  // RefreshScreen ends here: the new frame is in place
+            MaybePresent(s);
             break;
         case 2:
             --m.hideCounter;
+            s.hint = true;
             break;
         case 3: {
             Service(s);
@@ -460,6 +494,7 @@ void MouseInterrupt(MouseRegs& r) {
             r.dx = static_cast<std::uint16_t>(m.y);
             if (m.x != oldX || m.y != oldY || m.buttons != oldButtons) {
                 s.idleMousePolls = 0;
+                if (m.x != oldX || m.y != oldY) s.hint = true;
             } else if (++s.idleMousePolls >= IdleMousePollsBeforeWait) {
                 Wait(s);
             }
@@ -477,6 +512,7 @@ void MouseInterrupt(MouseRegs& r) {
                 m.ymax = hi;
             }
             ClampMouse(m);
+            s.hint = true;
             break;
         }
         default:

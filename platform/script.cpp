@@ -83,6 +83,8 @@ std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script
     return i;
 }
 
+bool StdinScriptEnabled() { return stdinScript && !stdinEnded; }
+
 void EnableStdinScript() {
     stdinScript = true;
     stdinEnded = false;

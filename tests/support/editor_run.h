@@ -122,7 +122,7 @@ struct RecordingBackend final : pc::Backend {
         if (rec->onPresent) rec->onPresent(pc::VideoMemory());
     }
     void Pump() override {}
-    void Idle() override { now += 1000; }
+    void Idle(std::uint32_t maxMicros) override { now += maxMicros < 1000 ? maxMicros : 1000; }
     bool CanDeliverKeys() override { return false; }
     std::uint64_t Microseconds() override { return now += 15000; }
     void Sleep(std::uint32_t ms) override { now += std::uint64_t{ms} * 1000; }
