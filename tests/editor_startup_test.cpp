@@ -101,6 +101,8 @@ TEST_F(ProgramTest, AnExtendedKeyAtTheWaitLeavesItsScanCodeForTheLoop) {
     EXPECT_EQ(rec.log, Log{"ask: Mix"});
     EXPECT_EQ(tileset::Pixel(tileset::Current(), 0, 0), 100);
     EXPECT_EQ(tileset::Pixel(tileset::Current(), 1, 0), 0);
+    tileset::ReleaseTileSet();
+    font::FreeFont();
 
     // A plain key is taken whole: F does not ask "FILL".
     EXPECT_EQ(Run({"Tiles"}, Input().Key('f').Entry(0x011B)), 0);
@@ -149,6 +151,10 @@ TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
         EXPECT_EQ(out.find("Runtime error 203 at "), std::string(c.before).size()) << c.what << ": " << out;
         EXPECT_EQ(pc::CurrentMode(), pc::ModeText);
     }
+    // The failed start left the font and the first five tiles.
+    for (int t = 0; t < 5; ++t) pc::Release(reinterpret_cast<std::uint8_t*>(tileset::TileSet[t]));
+    tileset::TileSet.fill(nullptr);
+    font::FreeFont();
     code = 203;
 }
 
@@ -228,8 +234,12 @@ TEST_F(SignalSaveTest, WritesTheTilesInMemoryBesideTheSetFile) {
 
 TEST_F(SignalSaveTest, FollowsTheSetNameButNotTheBlockName) {
     // Renamed in the field: the save goes beside the new name.
-    SignalWhen([](const std::uint8_t* frame) { return TextAt(frame, 248, 2, 246, 3) == "NEW"; });
-    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(516, 5, 40).Keys("\b\b\b\b\bnew\r")), 255);
+    // The signal comes with the next edit, U, once the field shows the new name.
+    SignalWhen([](const std::uint8_t* frame) {
+        return TextAt(frame, 248, 2, 246, 3) == "NEW" && Memory() != Bytes(8000, 0);
+    });
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(516, 5, 40).Keys("\b\b\b\b\bnew\ru")), 255);
+    ASSERT_FALSE(atSignal.empty());
     EXPECT_TRUE(std::filesystem::exists("NEW.set.save"));
     EXPECT_FALSE(std::filesystem::exists("Tiles.set.save"));
     tileset::ReleaseTileSet();
