@@ -97,6 +97,7 @@ std::function<void(EditLoopTest&)> ShowsTile(int t, const Tile& pixels, const ch
 
 const KeyCase KeyCases[] = {
     {"EscLeavesAtOnce", K().Entry(0x011B), {}, End::Leaves, nullptr, ExpectNoSetFile},
+    {"AnExtendedKeyWithScanCode27ActsAsEsc", K().Ext(0x1B), {}, End::Leaves},
     {"GPicksTheColourUnderTheMouse", K().Move(at::CellX(6), at::CellY(8)).Key('g'), {}, End::RunsOn, nullptr,
      ExpectPickedColour},
     {"HomeActsAsG", K().Move(at::CellX(6), at::CellY(8)).Ext(0x47), {}, End::RunsOn, nullptr, ExpectPickedColour},
@@ -107,6 +108,8 @@ const KeyCase KeyCases[] = {
     {"EOverANeighbourTakesTheEdge", K().Move(at::NeighbourX[7], at::NeighbourY[7]).Keys("Ey"), {"ask:EDGE"},
      End::RunsOn, [] { neighbour::EdgeNeighbour(7); }},
     {"GTAndEOverNothingDoNothing", K().Keys("GTE"), {}},
+    {"GOverThePreviewCentreOrTheChooserDoesNothing", K().Move(483, 131).Key('g').Move(599, 81).Key('G'), {},
+     End::RunsOn, nullptr, [](EditLoopTest&) { EXPECT_EQ(tileset::DrawColour, 100); }},
     {"FFills", K().Keys("fy"), {"ask:FILL"}, End::RunsOn, paint::FillWithDrawColour},
     {"MMixes", K().Keys("My"), {"ask: Mix"}, End::RunsOn, paint::CheckerMix},
     {"RightArrowActsAsM", K().Ext(0x4D).Key('y'), {"ask: Mix"}, End::RunsOn, paint::CheckerMix},
