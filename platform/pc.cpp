@@ -28,7 +28,10 @@ constexpr int IdleMousePollsBeforeWait = 1024;
 constexpr std::uint64_t PumpMicros = 500;
 // The longest idle wait: a wait ends at once on input, so this only bounds
 // how often an idle program looks round.
-constexpr std::uint64_t LongestIdleMicros = 10000;
+constexpr std::uint64_t LongestIdleMicros = 50000;
+// Every call after which a program shows a new picture is a hint to look at
+// it; this slower look finds any change that came without one.
+constexpr std::uint64_t UnhintedLookMicros = 100000;
 
 struct Dac {
     std::uint8_t entries[256][3] = {};
@@ -117,7 +120,7 @@ void MaybePresent(State& s) {
     // A call that may have changed the picture (the DAC, the mode, the
     // cursor, a request for the frame's segment) is looked at as soon as a
     // present is allowed; anything else is found by one look a refresh.
-    if (s.everShown && !s.hint && now - s.lastLook < RefreshMicros) return;
+    if (s.everShown && !s.hint && now - s.lastLook < UnhintedLookMicros) return;
     if (s.everShown && now - s.lastPresent < RefreshMicros) return;  // the hint waits for its turn
     s.hint = false;
     s.lastLook = now;
@@ -158,7 +161,7 @@ void Service(State& s) {
 std::uint32_t IdleAllowance(State& s) {
     if (s.mode != ModeGraphics) return LongestIdleMicros;
     const std::uint64_t now = s.backend->Microseconds();
-    const std::uint64_t due = s.hint ? s.lastPresent + RefreshMicros : s.lastLook + RefreshMicros;
+    const std::uint64_t due = s.hint ? s.lastPresent + RefreshMicros : s.lastLook + UnhintedLookMicros;
     if (due <= now) return 0;
     return static_cast<std::uint32_t>(due - now < LongestIdleMicros ? due - now : LongestIdleMicros);
 }
@@ -278,8 +281,8 @@ void AppendScript(const Script& more, bool ended) {
 // while the run lasts.
 std::uint8_t* VideoMemory() {
     State& s = S();
-    s.hint = true;
     MaybePresent(s);
+    s.hint = true;  // the caller is about to write
     return s.vram;
 }
 
@@ -395,6 +398,7 @@ bool KeyWaiting() {
 
 std::uint16_t WaitKey() {
     State& s = S();
+    s.hint = true;  // a program that waits for a key has drawn what it shows
     Service(s);
     while (s.keys.empty()) {
         if (breakFlag) return 0;  // the BIOS puts 0000h for Ctrl+Break
