@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool keep = size > 0 && (data[0] & 1) != 0;
     const std::uint8_t* block = size > 0 ? data + 1 : data;
     const std::size_t blockSize = size > 0 ? size - 1 : 0;
-    fuzzing::WriteWhole("f.bkl", block, blockSize);
+    // The name field upper-cases what is typed: the file is F.bkl.
+    fuzzing::WriteWhole("F.bkl", block, blockSize);
     static bool fontWritten = false;
     if (!fontWritten) {
         fuzzing::WriteWhole(font::FontFileName, font::BuiltInFont.data(), font::BuiltInFont.size());
         fontWritten = true;
     }
 
-    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Char('f').Char('\r').Char(keep ? 'y' : 'n'));
+    // "blank" erased, "f" typed and taken, then the answer to "This".
+    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Text("\b\b\b\b\bf\r").Char(keep ? 'y' : 'n'));
     console::ConsoleInit();
     mouse::MouseShown = false;
     video::VideoInit();
