@@ -1,8 +1,11 @@
 #include "platform/headless.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input.h"
 #include "platform/terminal.h"
 
 namespace pc {
@@ -29,8 +32,17 @@ struct Headless final : Backend {
     }
 
     void Pump() override {}
-    // Nobody waits here: virtual time simply moves on.
-    void Idle(std::uint32_t maxMicros) override { now += maxMicros < 1000 ? maxMicros : 1000; }
+    // Virtual time moves on. A real program's run waits for its key script
+    // when the script has not come yet, rather than spin on an empty pipe.
+    void Idle(std::uint32_t maxMicros) override {
+        const std::uint32_t step = maxMicros < 1000 ? maxMicros : 1000;
+        const int input = echo ? WatchedInputFd() : -1;
+        if (input >= 0) {
+            pollfd watched{input, POLLIN, 0};
+            ::poll(&watched, 1, static_cast<int>(step / 1000));
+        }
+        now += step;
+    }
     bool CanDeliverKeys() override { return false; }
     // Every look at the clock costs a little time, so that a loop that
     // watches the clock (the retrace) always gets somewhere.
