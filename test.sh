@@ -12,4 +12,4 @@ ctest --test-dir build-test --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTILEDIT_FUZZ=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target sanitize_checks
-ctest --test-dir build-sanitize --output-on-failure -L sanitize
+ctest --test-dir build-sanitize --output-on-failure -L sanitize -j"$jobs"
