@@ -1,7 +1,4 @@
 // pcx2btm: shows a 320x200 256-colour PCX picture and writes it as a .btm file.
-#include <cstdio>
-#include <cstring>
-
 #include "converter/converter.h"
 #include "platform/input.h"
 #include "platform/pc.h"
@@ -19,14 +16,7 @@ constexpr const char* Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("pcx2btm 1.0.0");
-        return 0;
-    }
+    if (pc::AnswerOption(argc, argv, Usage, "pcx2btm 1.0.0")) return 0;
     if (!pc::Boot("pcx2btm"))
         return pc::NoDisplayExitCode;
     try {

@@ -1,7 +1,4 @@
 // tiledit: the tile editor's program start.
-#include <cstdio>
-#include <cstring>
-
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "platform/input.h"
@@ -21,14 +18,7 @@ constexpr const char* Usage =
 int main(int argc, char** argv) {
     // The two options come before the PC is started, so that they work
     // without a display. Every other first argument is a name.
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("tiledit 1.0.0");
-        return 0;
-    }
+    if (pc::AnswerOption(argc, argv, Usage, "tiledit 1.0.0")) return 0;
     if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);

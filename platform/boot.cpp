@@ -74,6 +74,19 @@ void InstallSignalHandlers() {
 
 }  // namespace
 
+bool AnswerOption(int argc, char** argv, const char* usage, const char* version) {
+    if (argc < 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::puts(version);
+        return true;
+    }
+    return false;
+}
+
 bool Boot(const char* programName) {
     const bool keyScript = !terminal::InputIsTerminal();
     std::unique_ptr<Backend> backend;

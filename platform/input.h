@@ -47,6 +47,11 @@ Backend& CurrentBackend();
 // handlers. Returns false, after one line on standard error, when an
 // interactive run has no display.
 bool Boot(const char* programName);
+
+// The two options of both programs, answered before Boot so that they need
+// no display: true (after printing) when the first argument is --help or
+// --version. Every other first argument is a name.
+bool AnswerOption(int argc, char** argv, const char* usage, const char* version);
 constexpr int NoDisplayExitCode = 250;
 
 // Boot's switches: keys from the terminal in raw mode, or a key script on a
