@@ -110,15 +110,17 @@ bool Boot(const char* programName) {
     Script input;
     input.ended = false;
     Install(std::move(backend), std::move(input));
+    // Both ways back, the normal end (ProgramEnd returned from main, exit)
+    // and the signals, are in place before the terminal goes raw: a signal
+    // that came in between would leave it raw behind the process.
+    std::atexit(terminal::Restore);
+    InstallSignalHandlers();
     if (keyScript) {
         EnableStdinScript();
     } else {
         terminal::EnterRawMode();
         EnableTerminalInput();
     }
-    // Every normal end (ProgramEnd returned from main, exit) passes here.
-    std::atexit(terminal::Restore);
-    InstallSignalHandlers();
     return true;
 }
 

@@ -355,19 +355,26 @@ void EnterRawMode() {
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK | PARMRK);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    // Marked first: a signal right behind the switch must find it to undo.
+    // Putting back the saved settings is harmless if the switch failed.
     rawActive = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+        rawActive = 0;
+        return;
+    }
     Reset(decoder);
 }
 
 void Restore() {
+    // Each flag is cleared only when its work is done: a signal handler that
+    // interrupts this call does the work again rather than skip it.
     if (rawActive) {
-        rawActive = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        rawActive = 0;
     }
     if (colourChanged) {
-        colourChanged = 0;
         if (outputTerminal == 1) WriteLiteral("\x1b[0m");
+        colourChanged = 0;
     }
 }
 
