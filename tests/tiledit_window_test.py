@@ -7,7 +7,10 @@ S and Y to save, a key to dismiss the box. A screenshot of the window is
 compared with the frame the editor must be showing at that moment (the
 tile views, the swatch, the panel, the cleared dialog line, the letterbox),
 Esc ends the run, and the saved file is checked. A second run closes the
-window: that asks "Save" and "EXIT" before the program ends.
+window: that asks "Save" and "EXIT" before the program ends. A third run, in a
+tall window (bars above and below), presses and releases the RotateTile
+button and then presses F1 (SmoothWrap); after each, S and Y save the set,
+and the file must hold the rotated tile, then the smoothed one.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir.
 Exits 77 with a message when Xvfb, xdotool, ImageMagick's import or Pillow
@@ -55,7 +58,8 @@ def check(condition, what):
 
 # --- The editor's palette, as the screen sets it up --------------------------
 
-def editor_palette():
+def editor_dac():
+    """The DAC as the editor programs it: 6-bit red, green, blue."""
     pal = [(0, 0, 0)] * 256
     for i in range(1, 64):
         pal[i] = (i, 50, 60)
@@ -82,9 +86,14 @@ def editor_palette():
         pal[240 + i] = (35 - 5 * i, 5, 5)
         pal[245 + i] = (35 - 6 * i, 45 - 8 * i, 55 - 10 * i)
         pal[250 + i] = (10 * i + 5, 5 * i + 5, i + 5)
-    return [tuple(round(v * 255 / 63) for v in entry) for entry in pal]
+    return pal
 
 
+def editor_palette():
+    return [tuple(round(v * 255 / 63) for v in entry) for entry in editor_dac()]
+
+
+DAC = editor_dac()
 COLOURS = editor_palette()
 PANEL = 253
 PICKED = 64 + 5 * 2 + 1  # chooser column 1, row 2
@@ -209,9 +218,9 @@ class Editor:
             self.read_for(0.05)
         return text in self.out
 
-    def start_window(self):
+    def start_window(self, ready=b"creating new."):
         """Answers the start-up wait at the terminal; the window then shows the editor."""
-        if not self.wait_for(b"creating new."):
+        if not self.wait_for(ready):
             raise RuntimeError("no start-up lines: %r" % self.out)
         os.write(self.master, b" ")
         ids = xdotool(self.env, "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)).split()
@@ -388,6 +397,122 @@ def close_asks_first(display, folder):
     check(not os.path.exists(os.path.join(folder, "Tiles.set")), "no save after the answer no")
 
 
+# --- RotateTile and SmoothWrap, what the window's input makes of a tile ------------
+
+def rotated(tile):
+    """A quarter turn clockwise: new[r][c] = old[19 - c][r]."""
+    return bytes(tile[(19 - c) * 20 + r] for r in range(20) for c in range(20))
+
+
+def distance(rgb, entry):
+    d = [abs(a - b) for a, b in zip(rgb, entry)]
+    return sum(d) + (abs(d[0] - d[2]) + abs(d[0] - d[1]) + abs(d[1] - d[2])) // 3
+
+
+def nearest(rgb):
+    """Entry 0, then 64..188; a later one only when strictly nearer."""
+    best, best_distance = 0, distance(rgb, DAC[0])
+    for index in range(64, 189):
+        d = distance(rgb, DAC[index])
+        if d < best_distance:
+            best, best_distance = index, d
+    return best
+
+
+def smooth_wrapped(tile):
+    """The centre weighs 8, each of the eight neighbours 1, the tile wraps round."""
+    out = bytearray(400)
+    for c in range(20):
+        for r in range(20):
+            sums = [0, 0, 0]
+            for dc in (-1, 0, 1):
+                for dr in (-1, 0, 1):
+                    weight = 8 if dc == dr == 0 else 1
+                    colour = DAC[tile[((r + dr) % 20) * 20 + (c + dc) % 20]]
+                    for k in range(3):
+                        sums[k] += weight * colour[k]
+            out[r * 20 + c] = nearest(tuple(v // 16 for v in sums))
+    return bytes(out)
+
+
+def start_tile():
+    """No symmetry, chooser colours and a few from outside the chooser."""
+    tile = bytearray(64 + (c * 7 + r * 13 + c * r) % 125 for r in range(20) for c in range(20))
+    for k in range(20):
+        tile[k * 20 + (3 * k) % 20] = 31
+    tile[0:4] = bytes((250, 5, 243, 0))
+    return bytes(tile)
+
+
+def saved_set(path, expected, seconds=10):
+    """The set file once it holds `expected`, or what it holds at the end."""
+    deadline = time.time() + seconds
+    data = None
+    while time.time() < deadline:
+        with open(path, "rb") as f:
+            data = f.read()
+        if data == expected:
+            break
+        time.sleep(0.2)
+    return data
+
+
+def rotate_and_smooth(display, folder):
+    tile = start_tile()
+    others = bytes((k * 11 + 5) % 256 for k in range(7600))
+    path = os.path.join(folder, "Tiles.set")
+    with open(path, "wb") as f:
+        f.write(tile + others)
+    editor = Editor(display, folder)
+    code = None
+    try:
+        editor.start_window(ready=b"File found")
+        env, window = editor.env, editor.window
+        # A tall window: the frame stands in the middle with bars above and below.
+        xdotool(env, "windowsize", "--sync", window, "600", "700")
+        time.sleep(0.5)
+        place = Place(*geometry(env, window))
+        check(place.top > 0 and place.left == 0, "the tall window letterboxes above and below: %s"
+              % ((place.left, place.top, place.w, place.h),))
+
+        # Press and release on the RotateTile button, at a texel centre inside it.
+        sx, sy = place.window_point(234, 65)
+        xdotool(env, "mousemove", "--window", window, str(sx), str(sy))
+        time.sleep(0.1)
+        xdotool(env, "mousedown", "1")
+        time.sleep(0.2)
+        xdotool(env, "mouseup", "1")
+        time.sleep(0.3)
+        editor.key("s")
+        editor.key("y")
+        editor.key("space")
+        turned = rotated(tile)
+        saved = saved_set(path, turned + others)
+        check(saved[:400] == turned, "the RotateTile button turned tile 0 clockwise: row 0 is %r, not %r"
+              % (list(saved[:20]), list(turned[:20])))
+        check(saved[400:] == others, "the rotation left tiles 1..19 alone")
+
+        editor.key("F1")
+        editor.key("s")
+        editor.key("y")
+        editor.key("space")
+        smoothed = smooth_wrapped(turned)
+        saved = saved_set(path, smoothed + others)
+        outside = sorted(set(p for p in saved[:400] if p != 0 and not 64 <= p <= 188))
+        check(not outside, "after F1 tile 0 holds only 0 and 64..188, not %s" % outside)
+        check(saved[:400] == smoothed, "F1 smoothed tile 0 with wrap-round: %d pixels differ, row 0 is %r, not %r"
+              % (sum(a != b for a, b in zip(saved[:400], smoothed)), list(saved[:20]), list(smoothed[:20])))
+        check(saved[400:] == others, "the smoothing left tiles 1..19 alone")
+
+        editor.key("Escape")
+        code = editor.finish()
+    finally:
+        if editor.proc.poll() is None:
+            editor.proc.kill()
+            editor.proc.wait()
+    check(code == 0, "Esc after the rotation and the smoothing: exit code 0, not %s" % code)
+
+
 def main():
     server, display = start_xvfb()
     folder = tempfile.mkdtemp(prefix="tiledit-window-")
@@ -395,6 +520,7 @@ def main():
         shutil.copy(os.path.join(BUILD, "KW7X9.Fnt"), folder)
         paint_save_and_leave(display, folder)
         close_asks_first(display, folder)
+        rotate_and_smooth(display, folder)
     finally:
         server.terminate()
         try:
@@ -405,7 +531,8 @@ def main():
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)
-    print("tiledit paints, saves and leaves in its window, and asks before a close ends it")
+    print("tiledit paints, saves and leaves in its window, asks before a close ends it, "
+          "and rotates and smooths a tile from the window's input")
 
 
 main()
