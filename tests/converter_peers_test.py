@@ -11,33 +11,17 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-W, H = 320, 200
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
+from harness import H, W, check  # noqa: E402
 
+harness.need_pillow()
+harness.need_tools(("ppmtopcx", "pcxtoppm"), "netpbm")
+from PIL import Image  # noqa: E402
 
-def skip(why):
-    print("SKIP: " + why)
-    sys.exit(SKIP)
-
-
-try:
-    from PIL import Image
-except ImportError:
-    skip("Pillow is not installed for /usr/bin/python3 (Debian: python3-pil)")
-for tool in ("ppmtopcx", "pcxtoppm"):
-    if shutil.which(tool) is None:
-        skip(tool + " is missing (Debian: netpbm)")
-
-PCX2BTM = os.path.abspath(sys.argv[2])
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what)
+_, PCX2BTM, _ = harness.arguments()
 
 
 def ppm(pixels):
@@ -106,7 +90,7 @@ def compare(folder, base):
 
 
 def main():
-    folder = tempfile.mkdtemp(prefix="pcx2btm-peers-")
+    folder = harness.work_folder("pcx2btm-peers-")
     try:
         # ppmtopcx, 8-bit: one picture of 240 colours, and one of 12 colours
         # that -8bit still writes with the palette at the end.
@@ -132,10 +116,7 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("pcx2btm agrees with ppmtopcx/pcxtoppm and Pillow")
+    harness.report("pcx2btm agrees with ppmtopcx/pcxtoppm and Pillow")
 
 
 main()

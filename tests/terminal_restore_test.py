@@ -19,27 +19,19 @@ import fcntl
 import os
 import re
 import resource
-import select
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 
-TILEDIT = os.path.abspath(sys.argv[1])
-PCX2BTM = os.path.abspath(sys.argv[2])
-BUILD = os.path.abspath(sys.argv[3])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
+from harness import check  # noqa: E402
 
-W, H = 320, 200
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
+TILEDIT, PCX2BTM, BUILD = harness.arguments()
 
 
 def as_controlling_terminal():
@@ -69,70 +61,28 @@ class Terminal:
     side open to read the settings after the program has gone."""
 
     def __init__(self, program, args, folder):
-        self.master, self.slave = os.openpty()
-        self.before = handed_over_settings(self.slave)
+        self.pty = harness.Pty()
+        self.before = handed_over_settings(self.pty.slave)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm")
-        self.proc = subprocess.Popen([program, *args], cwd=folder, stdin=self.slave, stdout=self.slave,
-                                     stderr=subprocess.PIPE, env=env, start_new_session=True,
-                                     preexec_fn=as_controlling_terminal)
-        self.out = b""
-
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
-            if not ready:
-                continue
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not chunk:
-                return
-            self.out += chunk
-
-    def wait_for(self, text, seconds=10):
-        end = time.monotonic() + seconds
-        while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
-            self.read_for(0.05)
-        return text in self.out
+        self.pty.start([program, *args], folder, env, keep_slave=True, preexec_fn=as_controlling_terminal)
 
     def wait_for_raw_mode(self, seconds=10):
         """The program has taken the terminal: echo is off. Its signal
         handlers are in place by then."""
         end = time.monotonic() + seconds
-        while time.monotonic() < end and self.proc.poll() is None:
-            if not termios.tcgetattr(self.slave)[3] & termios.ECHO:
+        while time.monotonic() < end and self.pty.proc.poll() is None:
+            if not termios.tcgetattr(self.pty.slave)[3] & termios.ECHO:
                 return True
-            self.read_for(0.01)
+            self.pty.read_for(0.01)
         return False
 
-    def act(self, steps, pause=0.3):
-        """Keys (bytes), one at a time as a person types, and signals (ints)."""
-        for step in steps:
-            if self.proc.poll() is not None:
-                break
-            if isinstance(step, bytes):
-                os.write(self.master, step)
-            else:
-                os.kill(self.proc.pid, step)
-            self.read_for(pause)
-
     def finish(self, seconds=10):
-        end = time.monotonic() + seconds
-        while self.proc.poll() is None and time.monotonic() < end:
-            self.read_for(0.05)
-        if self.proc.poll() is None:
-            self.proc.kill()
-        code = self.proc.wait()
-        self.read_for(0.2)
-        self.err = self.proc.stderr.read()
+        code = self.pty.end(seconds)
         try:
-            self.after = termios.tcgetattr(self.slave)
+            self.after = termios.tcgetattr(self.pty.slave)
         except termios.error:  # the terminal was hung up
             self.after = None
-        os.close(self.master)
-        os.close(self.slave)
+        self.pty.close()
         return code
 
     def restored(self):
@@ -146,7 +96,7 @@ class Terminal:
 
     def last_colour(self):
         """The parameters of the last SGR sequence written, or None."""
-        found = re.findall(rb"\x1b\[([0-9;]*)m", self.out)
+        found = re.findall(rb"\x1b\[([0-9;]*)m", self.pty.out)
         return found[-1] if found else None
 
 
@@ -158,23 +108,16 @@ def set_bytes():
 
 def pcx_bytes():
     """A valid 320x200 picture, one colour a row, and its palette."""
-    header = bytearray(128)
-    header[0:4] = bytes((10, 5, 1, 8))
-    header[8:10] = (W - 1).to_bytes(2, "little")
-    header[10:12] = (H - 1).to_bytes(2, "little")
-    header[65] = 1
-    header[66:68] = W.to_bytes(2, "little")
     data = bytearray()
-    for y in range(H):
+    for y in range(harness.H):
         for run in (63, 63, 63, 63, 63, 5):
             data += bytes((0xC0 | run, y))
     palette = bytes((i * 4 + c * 40) & 0xFC for i in range(256) for c in range(3))
-    return bytes(header) + bytes(data) + b"\x0c" + palette
+    return harness.pcx_header() + bytes(data) + b"\x0c" + palette
 
 
 def folder_with_files():
-    folder = tempfile.mkdtemp(prefix="terminal-restore-")
-    shutil.copy(os.path.join(BUILD, "KW7X9.Fnt"), folder)
+    folder = harness.work_folder("terminal-restore-", BUILD)
     with open(os.path.join(folder, "Tiles.set"), "wb") as f:
         f.write(set_bytes())
     with open(os.path.join(folder, "Pic.PCX"), "wb") as f:
@@ -227,18 +170,19 @@ def run_case(program, name, steps, code, text, btm):
     folder = folder_with_files()
     t = Terminal(TILEDIT if program == "tiledit" else PCX2BTM, [name], folder)
     if program == "tiledit":
-        check(t.wait_for(START), "%s: the start-up lines appear" % what)
+        check(t.pty.wait_for(START), "%s: the start-up lines appear" % what)
     elif steps:
         check(t.wait_for_raw_mode(), "%s: the program takes the terminal" % what)
-    t.act(steps)
+    t.pty.type(steps)
     got = t.finish()
     check(got == code, "%s: exit code %s, not %s" % (what, code, got))
     check(t.restored(), "%s: the terminal settings are back: %s" % (what, t.settings_shown()))
     check(t.last_colour() in (None, b"", b"0"), "%s: the terminal is left in colour %r" % (what, t.last_colour()))
     if isinstance(text, bytes):
-        check(text in t.out, "%s: the terminal shows %r: %r" % (what, text, t.out[-120:]))
+        check(text in t.pty.out, "%s: the terminal shows %r: %r" % (what, text, t.pty.out[-120:]))
     elif text is not None:
-        check(text.search(t.out) is not None, "%s: the terminal shows the runtime error: %r" % (what, t.out[-120:]))
+        check(text.search(t.pty.out) is not None,
+              "%s: the terminal shows the runtime error: %r" % (what, t.pty.out[-120:]))
     if btm is not None:
         path = os.path.join(folder, name + ".btm")
         written = os.path.exists(path) and os.path.getsize(path) == 64769
@@ -285,14 +229,14 @@ def test_signal_right_after_the_terminal_goes_raw():
 
 def hang_up(t):
     """The terminal goes away (its window closed): the kernel sends SIGHUP."""
-    os.close(t.master)
-    t.master = os.open("/dev/null", os.O_RDONLY)  # finish() still has one to read and close
+    os.close(t.pty.master)
+    t.pty.master = os.open("/dev/null", os.O_RDONLY)  # finish() still has one to read and close
 
 
 # (how the signal comes, exit code, whether the settings can still be read)
 SAVE_CASES = [
-    ("SIGHUP", lambda t: os.kill(t.proc.pid, HUP), 128 + HUP, True),
-    ("SIGTERM", lambda t: os.kill(t.proc.pid, TERM), 128 + TERM, True),
+    ("SIGHUP", lambda t: os.kill(t.pty.proc.pid, HUP), 128 + HUP, True),
+    ("SIGTERM", lambda t: os.kill(t.pty.proc.pid, TERM), 128 + TERM, True),
     ("hang-up", hang_up, 128 + HUP, False),
 ]
 
@@ -308,8 +252,8 @@ def test_signal_saves_the_tiles_in_memory():
         with open(save, "wb") as f:
             f.write(b"\xff" * 9000)  # a longer save from an earlier run
         t = Terminal(TILEDIT, ["Sig"], folder)
-        check(t.wait_for(START), "%s: the start-up lines appear" % how)
-        t.act([b" ", b"F", b"y"], pause=0.4)  # into the editor; "FILL", yes
+        check(t.pty.wait_for(START), "%s: the start-up lines appear" % how)
+        t.pty.type([b" ", b"F", b"y"], pause=0.4)  # into the editor; "FILL", yes
         send(t)
         got = t.finish()
         check(got == code, "%s: exit code %s, not %s" % (how, code, got))
@@ -320,8 +264,8 @@ def test_signal_saves_the_tiles_in_memory():
         check(len(saved) == 8000, "%s: Sig.set.save has 8000 bytes, not %d" % (how, len(saved)))
         check(saved[:400] == expected[:400], "%s: tile 0 in the save is the filled one: %r" % (how, saved[:20]))
         check(saved[400:8000] == expected[400:], "%s: tiles 1..19 in the save are those of the file" % how)
-        check(t.err == b"tiledit: the 20 tiles in memory were saved to Sig.set.save\n",
-              "%s: stderr says where: %r" % (how, t.err))
+        check(t.pty.err == b"tiledit: the 20 tiles in memory were saved to Sig.set.save\n",
+              "%s: stderr says where: %r" % (how, t.pty.err))
         if settings_readable:
             check(t.restored(), "%s: the terminal settings are back: %s" % (how, t.settings_shown()))
             check(t.last_colour() in (None, b"", b"0"), "%s: the terminal is left in colour %r" % (how, t.last_colour()))
@@ -331,21 +275,13 @@ def test_signal_saves_the_tiles_in_memory():
 def test_quit_saves_nothing():
     folder = folder_with_files()
     t = Terminal(TILEDIT, ["Tiles"], folder)
-    check(t.wait_for(START), "SIGQUIT: the start-up lines appear")
-    t.act([b" ", b"F", b"y", QUIT], pause=0.4)
+    check(t.pty.wait_for(START), "SIGQUIT: the start-up lines appear")
+    t.pty.type([b" ", b"F", b"y", QUIT], pause=0.4)
     check(t.finish() == 128 + QUIT, "SIGQUIT: exit code 131")
-    check(not os.path.exists(os.path.join(folder, "Tiles.set.save")) and t.err == b"",
-          "SIGQUIT writes no save: %r" % t.err)
+    check(not os.path.exists(os.path.join(folder, "Tiles.set.save")) and t.pty.err == b"",
+          "SIGQUIT writes no save: %r" % t.pty.err)
     shutil.rmtree(folder)
 
 
-for test in (test_every_way_out_restores_the_terminal, test_signal_right_after_the_terminal_goes_raw,
-             test_signal_saves_the_tiles_in_memory,
-             test_quit_saves_nothing):
-    print("--", test.__name__)
-    test()
-
-if failures:
-    print("%d failed" % len(failures))
-    sys.exit(1)
-print("all passed")
+harness.run_tests((test_every_way_out_restores_the_terminal, test_signal_right_after_the_terminal_goes_raw,
+                   test_signal_saves_the_tiles_in_memory, test_quit_saves_nothing))

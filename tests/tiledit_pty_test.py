@@ -9,87 +9,35 @@ ended key script (255), and the save that SIGTERM makes.
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
 import os
-import select
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 
-TILEDIT = os.path.abspath(sys.argv[1])
-BUILD = os.path.abspath(sys.argv[3])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
+from harness import check  # noqa: E402
+
+TILEDIT, _, BUILD = harness.arguments()
 
 START = (b"\x1b[2J\x1b[H\x1b[91mFont loaded\r\n\x1b[36mPointers set up\r\n"
          b"\x1b[32mCurrent file name-\x1b[92mTiles\r\n\x1b[34mFile found\r\n")
 CLOSE = b"\x1b[2J\x1b[H\x1b[36mFont disposed of.\r\n\x1b[95mPointer disposed of.\r\n"
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def fresh_folder(set_bytes):
-    folder = tempfile.mkdtemp(prefix="tiledit-pty-")
-    shutil.copy(os.path.join(BUILD, "KW7X9.Fnt"), folder)
+    folder = harness.work_folder("tiledit-pty-", BUILD)
     with open(os.path.join(folder, "Tiles.set"), "wb") as f:
         f.write(set_bytes)
     return folder
 
 
-class Terminal:
+def terminal(folder, args=("Tiles",)):
     """tiledit with a pseudo-terminal as its standard input and output."""
-
-    def __init__(self, folder, args=("Tiles",)):
-        self.master, slave = os.openpty()
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm")
-        self.proc = subprocess.Popen([TILEDIT, *args], cwd=folder, stdin=slave, stdout=slave,
-                                     stderr=subprocess.PIPE, env=env, start_new_session=True)
-        os.close(slave)
-        self.out = b""
-
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
-            if not ready:
-                continue
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:  # the other side closed
-                return
-            if not chunk:
-                return
-            self.out += chunk
-
-    def wait_for(self, text, seconds=10):
-        end = time.monotonic() + seconds
-        while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
-            self.read_for(0.05)
-        return text in self.out
-
-    def type(self, keys, pause=0.3):
-        """Each key on its own, as a person types, so that a box that empties
-        the keyboard buffer takes only the key meant for it."""
-        for key in keys:
-            os.write(self.master, key)
-            self.read_for(pause)
-
-    def finish(self, seconds=10):
-        end = time.monotonic() + seconds
-        while self.proc.poll() is None and time.monotonic() < end:
-            self.read_for(0.05)
-        if self.proc.poll() is None:
-            self.proc.kill()
-        code = self.proc.wait()
-        self.read_for(0.2)
-        os.close(self.master)
-        self.err = self.proc.stderr.read()
-        return code
+    t = harness.Pty()
+    t.start([TILEDIT, *args], folder, dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm"))
+    return t
 
 
 def checker_mixed(colour):
@@ -104,7 +52,7 @@ def checker_mixed(colour):
 
 def test_start_mix_save_and_leave():
     folder = fresh_folder(bytes(8000))
-    t = Terminal(folder)
+    t = terminal(folder)
     check(t.wait_for(b"File found\r\n"), "the four start-up lines appear")
     check(t.out == START, "start-up lines and colours: %r" % t.out)
     # The Right arrow at the wait: its scan code 0x4D reaches the loop as M,
@@ -121,7 +69,7 @@ def test_start_mix_save_and_leave():
 
 def test_break_ends_with_255_at_the_next_key():
     folder = fresh_folder(bytes(8000))
-    t = Terminal(folder)
+    t = terminal(folder)
     check(t.wait_for(b"File found\r\n"), "start-up lines before the break")
     t.type([b" ", b"\x03", b"u"])
     code = t.finish()
@@ -149,7 +97,7 @@ def test_ended_key_script_gives_255():
 def test_sigterm_saves_the_tiles_beside_the_set():
     pattern = bytes((k * 7 + 3) % 64 + 64 for k in range(8000))
     folder = fresh_folder(pattern)
-    t = Terminal(folder)
+    t = terminal(folder)
     check(t.wait_for(b"File found\r\n"), "start-up lines before the signal")
     t.type([b" ", b"}"], pause=0.5)  # into the editor, and tile 0 one step darker
     t.proc.send_signal(signal.SIGTERM)
@@ -175,12 +123,5 @@ def test_options():
     check(run.returncode == 0 and run.stdout.startswith(b"Usage: tiledit [NAME]"), "--help: %r" % run.stdout)
 
 
-for test in (test_start_mix_save_and_leave, test_break_ends_with_255_at_the_next_key,
-             test_ended_key_script_gives_255, test_sigterm_saves_the_tiles_beside_the_set, test_options):
-    print("--", test.__name__)
-    test()
-
-if failures:
-    print("%d failed" % len(failures))
-    sys.exit(1)
-print("all passed")
+harness.run_tests((test_start_mix_save_and_leave, test_break_ends_with_255_at_the_next_key,
+                   test_ended_key_script_gives_255, test_sigterm_saves_the_tiles_beside_the_set, test_options))

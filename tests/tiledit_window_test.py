@@ -16,44 +16,18 @@ Called by CTest with: tiledit-binary pcx2btm-binary build-dir.
 Exits 77 with a message when Xvfb, xdotool, ImageMagick's import or Pillow
 is missing.
 """
-import ctypes
-import ctypes.util
 import os
-import select
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
-W, H = 320, 200
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
+from harness import check, xdotool  # noqa: E402
 
-
-def skip(why):
-    print("SKIP: " + why)
-    sys.exit(SKIP)
-
-
-try:
-    from PIL import Image
-except ImportError:
-    skip("Pillow is not installed for /usr/bin/python3 (Debian: python3-pil)")
-IMPORT = "/usr/bin/import"
-for tool in ("Xvfb", "xdotool", IMPORT):
-    if shutil.which(tool) is None:
-        skip(tool + " is missing (Debian: xvfb, xdotool, imagemagick)")
-
-TILEDIT = os.path.abspath(sys.argv[1])
-BUILD = os.path.abspath(sys.argv[3])
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what)
+harness.need_window_tools()
+TILEDIT, _, BUILD = harness.arguments()
 
 
 # --- The editor's palette, as the screen sets it up --------------------------
@@ -90,7 +64,7 @@ def editor_dac():
 
 
 def editor_palette():
-    return [tuple(round(v * 255 / 63) for v in entry) for entry in editor_dac()]
+    return [harness.dac_to_rgb(entry) for entry in editor_dac()]
 
 
 DAC = editor_dac()
@@ -99,134 +73,22 @@ PANEL = 253
 PICKED = 64 + 5 * 2 + 1  # chooser column 1, row 2
 
 
-# --- X server, window and the frame's place in it -------------------------------
-
-def free_display():
-    for n in range(100, 220):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise RuntimeError("no free X display number")
-
-
-def start_xvfb():
-    n = free_display()
-    server = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.time() + 10
-    while not os.path.exists("/tmp/.X11-unix/X%d" % n):
-        if server.poll() is not None or time.time() > deadline:
-            raise RuntimeError("Xvfb did not start on :%d" % n)
-        time.sleep(0.05)
-    return server, ":%d" % n
-
-
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20, capture_output=True,
-                          text=True).stdout
-
-
-class Place:
-    """Where the 320x200 frame lies in the window: 4:3, as large as fits, centred."""
-
-    def __init__(self, ww, wh):
-        self.ww, self.wh = ww, wh
-        w, h = ww, ww * 3 // 4
-        if h > wh:
-            w, h = wh * 4 // 3, wh
-        self.w, self.h = w, h
-        self.left, self.top = (ww - w) // 2, (wh - h) // 2
-
-    def window_point(self, fx, fy):
-        """The window pixel at the middle of frame pixel (fx, fy)."""
-        return self.left + int((fx + 0.5) * self.w / W), self.top + int((fy + 0.5) * self.h / H)
-
-
-def geometry(env, window):
-    out = xdotool(env, "getwindowgeometry", "--shell", window)
-    values = dict(line.split("=") for line in out.split())
-    return int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def screenshot(env, window, path):
-    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=20,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return Image.open(path).convert("RGB")
-
-
-def send_close(display, window):
-    """The window manager's close request (WM_DELETE_WINDOW), as a close button sends it."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display)
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(window)
-    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
-    x11.XFlush(dpy)
-    x11.XCloseDisplay(dpy)
-
-
 # --- tiledit on a pseudo-terminal ---------------------------------------------------
 
 class Editor:
     def __init__(self, display, folder):
-        self.master, slave = os.openpty()
-        self.env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
-        self.env["DISPLAY"] = display
+        self.env = harness.x_env(display)
         self.env["TERM"] = "xterm"
-        self.proc = subprocess.Popen([TILEDIT, "Tiles"], cwd=folder, stdin=slave, stdout=slave,
-                                     stderr=subprocess.PIPE, env=self.env, start_new_session=True)
-        os.close(slave)
-        self.out = b""
-
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
-            if ready:
-                try:
-                    chunk = os.read(self.master, 4096)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                self.out += chunk
-
-    def wait_for(self, text, seconds=20):
-        end = time.monotonic() + seconds
-        while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
-            self.read_for(0.05)
-        return text in self.out
+        self.pty = harness.Pty()
+        self.pty.start([TILEDIT, "Tiles"], folder, self.env)
+        self.proc = self.pty.proc
 
     def start_window(self, ready=b"creating new."):
         """Answers the start-up wait at the terminal; the window then shows the editor."""
-        if not self.wait_for(ready):
-            raise RuntimeError("no start-up lines: %r" % self.out)
-        os.write(self.master, b" ")
-        ids = xdotool(self.env, "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)).split()
-        if not ids:
-            raise RuntimeError("no window of tiledit appeared")
-        self.window = ids[-1]
+        if not self.pty.wait_for(ready, seconds=20):
+            raise RuntimeError("no start-up lines: %r" % self.pty.out)
+        os.write(self.pty.master, b" ")
+        self.window = harness.find_window(self.env, self.proc.pid, "tiledit")
         xdotool(self.env, "windowfocus", "--sync", self.window)
         time.sleep(0.3)
 
@@ -234,20 +96,17 @@ class Editor:
         xdotool(self.env, "key", name)
         time.sleep(0.3)
 
-    def running(self):
-        self.read_for(0.05)
-        return self.proc.poll() is None
+    def save(self):
+        """S and Y; a key dismisses "File Saved"."""
+        self.key("s")
+        self.key("y")
+        self.key("space")
 
-    def finish(self, seconds=20):
-        end = time.monotonic() + seconds
-        while self.proc.poll() is None and time.monotonic() < end:
-            self.read_for(0.05)
-        if self.proc.poll() is None:
-            self.proc.kill()
-        code = self.proc.wait()
-        self.read_for(0.2)
-        os.close(self.master)
-        return code
+    def running(self):
+        return self.pty.running()
+
+    def finish(self):
+        return self.pty.finish(seconds=20)
 
 
 def frame_mismatches(shot, place, expect, skip_box):
@@ -311,7 +170,7 @@ def paint_save_and_leave(display, folder):
         # A wide window: the frame stands in the middle with black bars.
         xdotool(env, "windowsize", "--sync", window, "1000", "500")
         time.sleep(0.5)
-        place = Place(*geometry(env, window))
+        place = harness.window_place(env, window)
 
         def move(fx, fy):
             sx, sy = place.window_point(fx, fy)
@@ -331,10 +190,7 @@ def paint_save_and_leave(display, folder):
         time.sleep(0.1)
         xdotool(env, "mouseup", "1")
         time.sleep(0.3)
-        # Save with S and Y; a key dismisses "File Saved".
-        editor.key("s")
-        editor.key("y")
-        editor.key("space")
+        editor.save()
         # The pointer out of the way, on the plain panel.
         move(250, 82)
         time.sleep(0.5)
@@ -344,27 +200,22 @@ def paint_save_and_leave(display, folder):
             tile[2 * 20 + c] = PICKED
         expect = expected_frame(tile)
         cursor = (250 - 3, 82 - 3, 250 + 20, 82 + 24)  # the driver's arrow
-        wrong, bars = None, None
-        deadline = time.time() + 15
-        while time.time() < deadline:
-            shot = screenshot(env, window, os.path.join(folder, "shot.png"))
-            wrong = frame_mismatches(shot, place, expect, cursor)
-            bars = letterbox_mismatches(shot, place)
-            if not wrong and not bars:
-                break
-            time.sleep(0.3)
+
+        def look():
+            shot = harness.screenshot(env, window, os.path.join(folder, "shot.png"))
+            return frame_mismatches(shot, place, expect, cursor), letterbox_mismatches(shot, place)
+
+        wrong, bars = harness.until_settled(look, pause=0.3)
         check(not wrong, "%d frame pixels differ in the window, first %s" % (len(wrong or []), (wrong or [None])[:3]))
         check(not bars, "the letterbox is not black: %s" % (bars or [None])[:3])
 
         editor.key("Escape")
         code = editor.finish()
     finally:
-        if editor.proc.poll() is None:
-            editor.proc.kill()
-            editor.proc.wait()
+        harness.kill_if_running(editor.proc)
     check(code == 0, "Esc ends with exit code 0, not %s" % code)
-    check(b"\x1b[36mFont disposed of.\r\n\x1b[95mPointer disposed of.\r\n" in editor.out,
-          "the closing lines: %r" % editor.out[-200:])
+    check(b"\x1b[36mFont disposed of.\r\n\x1b[95mPointer disposed of.\r\n" in editor.pty.out,
+          "the closing lines: %r" % editor.pty.out[-200:])
     path = os.path.join(folder, "Tiles.set")
     check(os.path.exists(path), "S and Y saved Tiles.set")
     if os.path.exists(path):
@@ -380,7 +231,7 @@ def close_asks_first(display, folder):
     editor = Editor(display, folder)
     try:
         editor.start_window()
-        send_close(display, editor.window)
+        harness.send_close(display, editor.window)
         time.sleep(1.0)
         check(editor.running(), "closing the window asks before it ends the program")
         editor.key("n")  # "Save": no
@@ -389,11 +240,9 @@ def close_asks_first(display, folder):
         editor.key("y")  # "EXIT": yes
         code = editor.finish()
     finally:
-        if editor.proc.poll() is None:
-            editor.proc.kill()
-            editor.proc.wait()
+        harness.kill_if_running(editor.proc)
     check(code == 0, "the close, no and yes: exit code 0, not %s" % code)
-    check(b"Pointer disposed of." in editor.out, "the closing lines after a close: %r" % editor.out[-200:])
+    check(b"Pointer disposed of." in editor.pty.out, "the closing lines after a close: %r" % editor.pty.out[-200:])
     check(not os.path.exists(os.path.join(folder, "Tiles.set")), "no save after the answer no")
 
 
@@ -471,7 +320,7 @@ def rotate_and_smooth(display, folder):
         # A tall window: the frame stands in the middle with bars above and below.
         xdotool(env, "windowsize", "--sync", window, "600", "700")
         time.sleep(0.5)
-        place = Place(*geometry(env, window))
+        place = harness.window_place(env, window)
         check(place.top > 0 and place.left == 0, "the tall window letterboxes above and below: %s"
               % ((place.left, place.top, place.w, place.h),))
 
@@ -483,9 +332,7 @@ def rotate_and_smooth(display, folder):
         time.sleep(0.2)
         xdotool(env, "mouseup", "1")
         time.sleep(0.3)
-        editor.key("s")
-        editor.key("y")
-        editor.key("space")
+        editor.save()
         turned = rotated(tile)
         saved = saved_set(path, turned + others)
         check(saved[:400] == turned, "the RotateTile button turned tile 0 clockwise: row 0 is %r, not %r"
@@ -493,9 +340,7 @@ def rotate_and_smooth(display, folder):
         check(saved[400:] == others, "the rotation left tiles 1..19 alone")
 
         editor.key("F1")
-        editor.key("s")
-        editor.key("y")
-        editor.key("space")
+        editor.save()
         smoothed = smooth_wrapped(turned)
         saved = saved_set(path, smoothed + others)
         outside = sorted(set(p for p in saved[:400] if p != 0 and not 64 <= p <= 188))
@@ -507,32 +352,21 @@ def rotate_and_smooth(display, folder):
         editor.key("Escape")
         code = editor.finish()
     finally:
-        if editor.proc.poll() is None:
-            editor.proc.kill()
-            editor.proc.wait()
+        harness.kill_if_running(editor.proc)
     check(code == 0, "Esc after the rotation and the smoothing: exit code 0, not %s" % code)
 
 
 def main():
-    server, display = start_xvfb()
-    folder = tempfile.mkdtemp(prefix="tiledit-window-")
+    folder = harness.work_folder("tiledit-window-", BUILD)
     try:
-        shutil.copy(os.path.join(BUILD, "KW7X9.Fnt"), folder)
-        paint_save_and_leave(display, folder)
-        close_asks_first(display, folder)
-        rotate_and_smooth(display, folder)
+        with harness.xvfb() as display:
+            paint_save_and_leave(display, folder)
+            close_asks_first(display, folder)
+            rotate_and_smooth(display, folder)
     finally:
-        server.terminate()
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print("%d failure(s)" % len(failures))
-        sys.exit(1)
-    print("tiledit paints, saves and leaves in its window, asks before a close ends it, "
-          "and rotates and smooths a tile from the window's input")
+    harness.report("tiledit paints, saves and leaves in its window, asks before a close ends it, "
+                   "and rotates and smooths a tile from the window's input")
 
 
 main()

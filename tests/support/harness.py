@@ -1,0 +1,317 @@
+"""What the script tests share: their arguments, the check list and its
+report, skipping, work folders, the programs on a pseudo-terminal, and
+Xvfb with the window helpers (finding it, the frame's place in it, a
+screenshot, a close request).
+
+The scripts run from CTest as `<name>_test.py tiledit pcx2btm build-dir`.
+"""
+import contextlib
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
+W, H = 320, 200
+IMPORT = "/usr/bin/import"  # ImageMagick's; a bare "import" could be something else on PATH
+
+
+def arguments():
+    """The tiledit and pcx2btm binaries and the build folder, as absolute paths."""
+    return [os.path.abspath(arg) for arg in sys.argv[1:4]]
+
+
+# --- Checks, and skipping ----------------------------------------------------------
+
+failures = []
+
+
+def check(condition, what):
+    """A failed check is reported and the run goes on, so one run shows every fault."""
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what)
+
+
+def report(passed):
+    if failures:
+        print("%d failed" % len(failures))
+        sys.exit(1)
+    print(passed)
+
+
+def run_tests(tests, passed="all passed"):
+    for test in tests:
+        print("--", test.__name__)
+        test()
+    report(passed)
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+def need_pillow():
+    try:
+        import PIL.Image  # noqa: F401
+    except ImportError:
+        skip("Pillow is not installed for /usr/bin/python3 (Debian: python3-pil)")
+
+
+def need_tools(tools, packages):
+    for tool in tools:
+        if shutil.which(tool) is None:
+            skip("%s is missing (Debian: %s)" % (tool, packages))
+
+
+def need_window_tools():
+    need_pillow()
+    need_tools(("Xvfb", "xdotool", IMPORT), "xvfb, xdotool, imagemagick")
+
+
+# --- Files ----------------------------------------------------------------------------
+
+def work_folder(prefix, build=None):
+    """A fresh folder to run a program in. With `build`, it holds the font,
+    which tiledit reads from the folder it works in."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    if build is not None:
+        shutil.copy(os.path.join(build, "KW7X9.Fnt"), folder)
+    return folder
+
+
+def pcx_header():
+    """The 128-byte header of a 320x200 picture: version 5, run-length
+    encoded, one plane of 8 bits."""
+    header = bytearray(128)
+    header[0:4] = bytes((10, 5, 1, 8))
+    header[8:10] = (W - 1).to_bytes(2, "little")
+    header[10:12] = (H - 1).to_bytes(2, "little")
+    header[65] = 1
+    header[66:68] = W.to_bytes(2, "little")
+    return bytes(header)
+
+
+def dac_to_rgb(entry):
+    """What a window shows for a 6-bit DAC entry."""
+    return tuple(round(v * 255 / 63) for v in entry)
+
+
+# --- Processes -------------------------------------------------------------------------
+
+def kill_if_running(proc):
+    """For `finally`: a program left running by a failed step must not outlive the test."""
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
+class Pty:
+    """A program with a pseudo-terminal as its standard input and output;
+    standard error is kept apart. The slave side is open from the start so
+    that a test can set it up before the program runs."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.out = b""
+        self.err = b""
+
+    def start(self, command, folder, env, keep_slave=False, **popen_args):
+        """With `keep_slave` the test holds the slave side open, to read the
+        settings after the program has gone."""
+        self.proc = subprocess.Popen(command, cwd=folder, stdin=self.slave, stdout=self.slave,
+                                     stderr=subprocess.PIPE, env=env, start_new_session=True, **popen_args)
+        if not keep_slave:
+            os.close(self.slave)
+            self.slave = None
+
+    def read_for(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # the other side closed
+                return
+            if not chunk:
+                return
+            self.out += chunk
+
+    def wait_for(self, text, seconds=10):
+        end = time.monotonic() + seconds
+        while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
+            self.read_for(0.05)
+        return text in self.out
+
+    def type(self, steps, pause=0.3):
+        """Keys (bytes) one at a time, as a person types, so that a box that
+        empties the keyboard buffer takes only the key meant for it; signals
+        (ints) go to the program."""
+        for step in steps:
+            if self.proc.poll() is not None:
+                break
+            if isinstance(step, bytes):
+                os.write(self.master, step)
+            else:
+                os.kill(self.proc.pid, step)
+            self.read_for(pause)
+
+    def running(self):
+        self.read_for(0.05)
+        return self.proc.poll() is None
+
+    def end(self, seconds=10):
+        """Waits for the program to end (killing it after `seconds`) and
+        returns its exit code; the output read so far is in `out` and `err`.
+        The terminal is still open."""
+        end = time.monotonic() + seconds
+        while self.proc.poll() is None and time.monotonic() < end:
+            self.read_for(0.05)
+        if self.proc.poll() is None:
+            self.proc.kill()
+        code = self.proc.wait()
+        self.read_for(0.2)
+        self.err = self.proc.stderr.read()
+        return code
+
+    def close(self):
+        os.close(self.master)
+        if self.slave is not None:
+            os.close(self.slave)
+            self.slave = None
+
+    def finish(self, seconds=10):
+        code = self.end(seconds)
+        self.close()
+        return code
+
+
+# --- Xvfb and the window ----------------------------------------------------------------
+
+@contextlib.contextmanager
+def xvfb():
+    """A private X server for the test; yields its display name. Xvfb picks
+    the display number itself, so tests running side by side cannot take
+    the same one."""
+    ready_r, ready_w = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1600x1200x24",
+                               "-nolisten", "tcp"], pass_fds=(ready_w,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(ready_w)
+    try:
+        # The number comes once the server takes connections; a server that
+        # dies closes the pipe instead.
+        ready, _, _ = select.select([ready_r], [], [], 10)
+        number = os.read(ready_r, 32).strip() if ready else b""
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        yield ":" + number.decode()
+    finally:
+        os.close(ready_r)
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
+def x_env(display):
+    """The environment for a program that must open its window on `display`."""
+    env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
+    env["DISPLAY"] = display
+    return env
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20, capture_output=True,
+                          text=True).stdout
+
+
+def find_window(env, pid, name):
+    ids = xdotool(env, "search", "--sync", "--onlyvisible", "--pid", str(pid)).split()
+    if not ids:
+        raise RuntimeError("no window of %s appeared" % name)
+    return ids[-1]
+
+
+class Place:
+    """Where the 320x200 frame lies in the window: 4:3, as large as fits, centred."""
+
+    def __init__(self, ww, wh):
+        self.ww, self.wh = ww, wh
+        w, h = ww, ww * 3 // 4
+        if h > wh:
+            w, h = wh * 4 // 3, wh
+        self.w, self.h = w, h
+        self.left, self.top = (ww - w) // 2, (wh - h) // 2
+
+    def window_point(self, fx, fy):
+        """The window pixel at the middle of frame pixel (fx, fy)."""
+        return self.left + int((fx + 0.5) * self.w / W), self.top + int((fy + 0.5) * self.h / H)
+
+
+def window_place(env, window):
+    out = xdotool(env, "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in out.split())
+    return Place(int(values["WIDTH"]), int(values["HEIGHT"]))
+
+
+def screenshot(env, window, path):
+    from PIL import Image
+    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return Image.open(path).convert("RGB")
+
+
+def until_settled(look, seconds=15, pause=0.2):
+    """Calls `look` until every list of faults it returns is empty or time
+    is up, and returns its last lists: the window shows a change some frames
+    after it was made."""
+    deadline = time.time() + seconds
+    while True:
+        found = look()
+        if not any(found) or time.time() > deadline:
+            return found
+        time.sleep(pause)
+
+
+def send_close(display, window):
+    """The window manager's close request (WM_DELETE_WINDOW), as a close button sends it."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
