@@ -17,19 +17,27 @@ void ConsoleInit() {
 
 bool KeyAvailable() { return scanPending || pc::KeyWaiting(); }
 
+namespace {
+// The break: everything typed ahead is dropped, and the run ends.
+void EndOnBreak() {
+    if (!pc::BreakPending()) return;
+    while (pc::KeyWaiting()) pc::WaitKey();
+    pc::ClearBreak();
+    pc::ConsoleWrite("^C\n");
+    EndProgram(255);
+}
+}  // namespace
+
 std::uint8_t ReadKey() {
     if (scanPending) {
+        // The scan code is the second read; a break noted since the first
+        // still ends the run here.
+        EndOnBreak();
         scanPending = false;
         return pendingScan;
     }
     std::uint16_t entry = pc::WaitKey();
-    if (pc::BreakPending()) {
-        // The break: everything typed ahead is dropped, and the run ends.
-        while (pc::KeyWaiting()) pc::WaitKey();
-        pc::ClearBreak();
-        pc::ConsoleWrite("^C\n");
-        EndProgram(255);
-    }
+    EndOnBreak();
     const auto character = static_cast<std::uint8_t>(entry & 0xFF);
     if (character == 0) {
         scanPending = true;

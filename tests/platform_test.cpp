@@ -155,6 +155,20 @@ TEST(Keyboard, BreakDiscardsTypedKeysAtTheNextRead) {
     EXPECT_EQ(pc.record.console, "^C\n");
 }
 
+// A break between the two reads of an extended key ends the run at the
+// second read; the scan code is not handed out first.
+TEST(Keyboard, BreakEndsTheRunBeforeAPendingScanCode) {
+    HeadlessPc pc(OpenScript());
+    console::ConsoleInit();
+    pc::input::PushKey(0x3B00);
+    pc::input::PushKey('a');
+    EXPECT_EQ(console::ReadKey(), 0);
+    pc::input::PushBreak();
+    EXPECT_EQ(RunUntilEnd([] { console::ReadKey(); }), 255);
+    EXPECT_EQ(pc.record.console, "^C\n");
+    EXPECT_FALSE(pc::KeyWaiting());  // the typed-ahead 'a' went with it
+}
+
 TEST(Mouse, HideCounterStartsHiddenAndCountsBothWays) {
     HeadlessPc pc;
     pc::SetMode(pc::ModeGraphics);
