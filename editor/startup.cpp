@@ -6,6 +6,7 @@
 #include "editor/editloop.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"
+#include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/font.h"
 #include "screen/video.h"
@@ -20,9 +21,6 @@ constexpr std::uint8_t Cyan = 3;
 constexpr std::uint8_t LightGreen = 10;
 constexpr std::uint8_t LightRed = 12;
 constexpr std::uint8_t LightMagenta = 13;
-
-constexpr std::uint8_t GraphicsMode = 0x13;
-constexpr std::uint8_t TextMode = 3;
 
 // Bytes a UTF-8 sequence announces by its lead byte; 0 for a byte that
 // cannot start one.
@@ -91,11 +89,11 @@ void StartUp(int argc, char** argv) {
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.
     console::ReadKey();
-    video::SetVideoMode(GraphicsMode);
+    video::SetVideoMode(pc::ModeGraphics);
 }
 
 void ShutDown() {
-    video::SetVideoMode(TextMode);
+    video::SetVideoMode(pc::ModeText);
     font::FreeFont();
     console::TextColour(Cyan);
     console::WriteLine("Font disposed of.");
