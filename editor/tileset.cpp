@@ -1,8 +1,6 @@
 #include "editor/tileset.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/pc.h"
@@ -19,21 +17,27 @@ namespace {
 
 std::string SetFileName() { return SetName + ".set"; }
 
-// The file a save must replace: a set name that is a link keeps its link,
-// and the file it points at receives the new tiles.
-std::string ReplacementTarget(const std::string& name) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(name, error))) return name;
-    const auto real = std::filesystem::weakly_canonical(name, error);
-    return error ? name : real.string();
-}
-
-bool Exists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::status(name, error));
-}
+// What the set file held when it was last loaded or saved (the blank set
+// before either): the rescue and undo ask whether the tiles still match it.
+std::array<std::uint8_t, SetFileBytes> Stored{};
 
 }  // namespace
+
+void NoteStored() {
+    for (int t = 0; t < TileCount; ++t)
+        for (int i = 0; i < TileBytes; ++i) Stored[t * TileBytes + i] = (*TileSet[t])[i];
+}
+
+// Called from a signal handler too: reads memory only, no library call.
+bool DiffersFromStored() {
+    for (int t = 0; t < TileCount; ++t) {
+        const Tile* tile = TileSet[t];
+        if (tile == nullptr) return false;
+        for (int i = 0; i < TileBytes; ++i)
+            if ((*tile)[i] != Stored[t * TileBytes + i]) return true;
+    }
+    return false;
+}
 
 void AllocateTileSet() {
     for (int t = 0; t < TileCount; ++t) {
@@ -45,6 +49,7 @@ void AllocateTileSet() {
         CurrentTile = static_cast<std::uint8_t>(t);
         FillTile(0);
     }
+    NoteStored();
 }
 
 void ReleaseTileSet() {
@@ -65,34 +70,17 @@ void LoadSet(bool& found) {
         pc::files::Read(file, TileSet[t]->data(), TileBytes, got);
     }
     pc::files::Close(file);
+    NoteStored();
 }
 
-// The new set goes into a file of its own beside the old one and takes the
-// old one's name only when every byte is on the disk: a full disk or a
-// failing device leaves the previous set as it was, and is reported.
+// The 20 tiles go out as one 8000-byte block, so that the file on the disk
+// is always a whole set: the old one or the new one.
 void SaveSet(bool& saved) {
-    saved = false;
-    const std::string name = SetFileName();
-    if (Exists(name) && !pc::files::Writable(name)) return;
-    const std::string target = ReplacementTarget(name);
-
-    pc::files::File file;
-    std::string temporary;
-    if (pc::files::CreateTemporary(target, file, temporary) != 0) return;
-
-    bool written = true;
-    for (int t = 0; t < TileCount && written; ++t) {
-        std::size_t put = 0;
-        written = pc::files::Write(file, TileSet[t]->data(), TileBytes, put) == 0 && put == TileBytes;
-    }
-    written = written && pc::files::Flush(file) == 0;
-    written = pc::files::Close(file) == 0 && written;
-    written = written && pc::files::Replace(temporary, target) == 0;
-    if (!written) {
-        pc::files::Remove(temporary);
-        return;
-    }
-    saved = true;
+    std::array<std::uint8_t, SetFileBytes> bytes;
+    for (int t = 0; t < TileCount; ++t)
+        for (int i = 0; i < TileBytes; ++i) bytes[t * TileBytes + i] = (*TileSet[t])[i];
+    saved = pc::files::SaveWhole(SetFileName(), bytes.data(), bytes.size()) == 0;
+    if (saved) NoteStored();
 }
 
 void FillTile(std::uint8_t colour) {

@@ -30,4 +30,10 @@ void LoadSet(bool& found);
 void SaveSet(bool& saved);
 void FillTile(std::uint8_t colour);
 
+// The tiles as last loaded or saved (the blank set before either): whether
+// the tiles in memory hold unstored edits. DiffersFromStored reads memory
+// only and may be called from a signal handler.
+void NoteStored();
+bool DiffersFromStored();
+
 }  // namespace tileset

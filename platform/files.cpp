@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace pc::files {
@@ -217,6 +219,44 @@ bool Writable(const std::string& name) {
     struct stat st;
     if (stat(name.c_str(), &st) != 0) return false;
     return !ReadOnly(name) && access(name.c_str(), W_OK) == 0;
+}
+
+namespace {
+
+// The file a save must replace: a name that is a link keeps its link, and
+// the file it points at receives the new content.
+std::string ReplacementTarget(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(name, error))) return name;
+    const auto real = std::filesystem::weakly_canonical(name, error);
+    return error ? name : real.string();
+}
+
+bool Exists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::status(name, error));
+}
+
+}  // namespace
+
+// The new content goes into a file of its own beside the old one and takes
+// the old one's name only when every byte is on the disk.
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size) {
+    if (Exists(name) && !Writable(name)) return EACCES;
+    const std::string target = ReplacementTarget(name);
+
+    File file;
+    std::string temporary;
+    if (const int e = CreateTemporary(target, file, temporary)) return e;
+
+    std::size_t put = 0;
+    int error = Write(file, bytes, size, put);
+    if (error == 0 && put != size) error = ENOSPC;
+    if (error == 0) error = Flush(file);
+    if (const int e = Close(file); error == 0) error = e;
+    if (error == 0) error = Replace(temporary, target);
+    if (error != 0) Remove(temporary);
+    return error;
 }
 
 void InjectFault(Op op, int error, int afterCalls) { faults.push_back(Fault{op, error, afterCalls}); }

@@ -37,6 +37,12 @@ int Remove(const std::string& name);
 // Whether the existing file may be written by us (false when it does not exist).
 bool Writable(const std::string& name);
 
+// Stores bytes as the whole new content of the file at name, the way a
+// careful editor saves: either every byte is on the disk under that name, or
+// the old file is as it was and nothing else is left behind. Returns 0 or
+// the error number of the step that failed (ENOSPC for a short write).
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size);
+
 // A full disk is a short write, as DOS reported it: Write returns 0 with
 // put < bytes. Any other failure returns its error number.
 //
