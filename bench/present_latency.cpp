@@ -11,8 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/boot.h"
+#include "platform/install.h"
 #include "platform/pc.h"
+#include "platform/testhooks.h"
 
 int main(int argc, char** argv) {
     if (!pc::Boot("present_latency")) return pc::NoDisplayExitCode;

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "editor/startup.h"
+#include "platform/boot.h"
+#include "platform/closing.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 
 namespace {

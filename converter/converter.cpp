@@ -5,7 +5,7 @@
 
 #include "converter/pcx.h"
 #include "platform/files.h"
-#include "platform/input.h"
+#include "platform/closing.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 

@@ -1,6 +1,6 @@
 // pcx2btm: shows a 320x200 256-colour PCX picture and writes it as a .btm file.
 #include "converter/converter.h"
-#include "platform/input.h"
+#include "platform/boot.h"
 #include "platform/pc.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "editor/dialogs.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"
-#include "platform/input.h"
+#include "platform/closing.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"

@@ -1,7 +1,8 @@
 // tiledit: the tile editor's program start.
 #include "editor/signalsave.h"
 #include "editor/startup.h"
-#include "platform/input.h"
+#include "platform/boot.h"
+#include "platform/closing.h"
 #include "platform/pc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "editor/tileset.h"
 #include "fuzz/scratch.h"
 #include "platform/headless.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 #include "screen/console.h"

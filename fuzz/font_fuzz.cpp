@@ -6,7 +6,7 @@
 
 #include "fuzz/scratch.h"
 #include "platform/headless.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 #include "screen/font.h"
 #include "screen/video.h"

@@ -10,7 +10,7 @@
 
 #include "converter/converter.h"
 #include "platform/headless.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 

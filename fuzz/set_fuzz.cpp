@@ -8,7 +8,7 @@
 #include "editor/tileset.h"
 #include "fuzz/scratch.h"
 #include "platform/headless.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

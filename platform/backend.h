@@ -1,6 +1,6 @@
 // What a backend puts beneath the emulated PC: a place to show the frame, a
 // source of keys, pointer and time, a speaker and a text console. The PC
-// (platform/pc.cpp) owns all state a program can see; a backend only
+// (platform/pcstate.h) owns all state a program can see; a backend only
 // delivers events and shows what it is given.
 #pragma once
 

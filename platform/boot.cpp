@@ -8,9 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/boot.h"
+#include "platform/closing.h"
 #include "platform/desktop.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/install.h"
+#include "platform/script.h"
 #include "platform/terminal.h"
 
 namespace pc {

@@ -1,3 +1,5 @@
+// Scripted input: building a Script, and the key script that a standard
+// input which is not a terminal delivers as it arrives.
 #include "platform/script.h"
 
 #include <fcntl.h>
@@ -6,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/input.h"
+#include "platform/install.h"
 
 namespace pc {
 

@@ -43,4 +43,11 @@ std::uint8_t ScanCodeOf(char c);
 // Returns the number of bytes used; a trailing lone 0 waits for its partner.
 std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script& into);
 
+// The key script on a standard input that is not a terminal: Boot's switch,
+// read as it arrives without waiting (PollStdinScript, at every look for
+// input), and whether it is still open for an idle wait to watch.
+void EnableStdinScript();
+void PollStdinScript();
+bool StdinScriptEnabled();
+
 }  // namespace pc

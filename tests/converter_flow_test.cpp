@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/closing.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/testhooks.h"
 #include "screen/console.h"
 #include "tests/support/converter_run.h"
 

@@ -18,7 +18,9 @@
 
 #include "platform/desktop.h"
 #include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
+#include "platform/script.h"
 
 namespace {
 

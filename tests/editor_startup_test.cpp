@@ -9,6 +9,7 @@
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "editor/tileset.h"
+#include "platform/testhooks.h"
 #include "tests/support/editor_run.h"
 
 namespace {

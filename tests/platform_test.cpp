@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/testhooks.h"
 #include "screen/console.h"
 #include "tests/support/headless.h"
 

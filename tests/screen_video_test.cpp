@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/testhooks.h"
 #include "screen/video.h"
 #include "tests/support/headless.h"
 

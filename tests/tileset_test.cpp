@@ -12,6 +12,7 @@
 
 #include "editor/tileset.h"
 #include "platform/files.h"
+#include "platform/testhooks.h"
 #include "tests/support/headless.h"
 
 namespace {

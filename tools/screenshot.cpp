@@ -23,7 +23,7 @@
 
 #include "editor/tileset.h"
 #include "platform/headless.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"

@@ -9,6 +9,7 @@
 
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/install.h"
 #include "platform/pc.h"
 #include "platform/script.h"
 

@@ -1,0 +1,58 @@
+// The run time beneath the programs: the exit chain and Terminate, the
+// runtime error stop, the heap, and the save a program makes when killed.
+#include <cstdio>
+#include <new>
+
+#include "platform/closing.h"
+#include "platform/pcstate.h"
+#include "platform/testhooks.h"
+
+namespace pc {
+
+namespace {
+SignalSave signalSave = nullptr;
+}  // namespace
+
+using detail::S;
+using detail::State;
+
+ExitProc GetExitProc() { return S().exitProc; }
+void SetExitProc(ExitProc proc) { S().exitProc = proc; }
+
+void Terminate(int code) {
+    State& s = S();
+    while (s.exitProc != nullptr) {
+        ExitProc proc = s.exitProc;
+        s.exitProc = nullptr;
+        proc();
+    }
+    s.backend->Tone(0);
+    throw ProgramEnd{code};
+}
+
+void FatalStop(int number, const char* file, unsigned line) {
+    std::uint32_t h = 2166136261u;
+    for (const char* p = file; *p != 0; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char text[64];
+    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", number % 1000,
+                  static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFF), line & 0xFFFFu);
+    ConsoleWrite(text);
+    Terminate(number);
+}
+
+std::uint8_t* Allocate(std::size_t bytes, const char* file, unsigned line) {
+    State& s = S();
+    if (s.failAllocationIn >= 0 && s.failAllocationIn-- == 0) FatalStop(203, file, line);
+    auto* block = new (std::nothrow) std::uint8_t[bytes];
+    if (block == nullptr) FatalStop(203, file, line);
+    return block;
+}
+
+void Release(std::uint8_t* block) { delete[] block; }
+
+void FailAllocation(int afterCalls) { S().failAllocationIn = afterCalls; }
+
+void SetSignalSave(SignalSave save) { signalSave = save; }
+SignalSave CurrentSignalSave() { return signalSave; }
+
+}  // namespace pc
