@@ -22,7 +22,7 @@ struct Timed final : pc::Backend {
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
     void Present(const pc::Picture& picture) override {
         inner->Present(picture);
-        if (!seen && picture.frame[90 * 320 + 250] == 253) {  // the panel is up
+        if (!seen && picture.frame[90 * pc::FrameWidth + 250] == 253) {  // the panel is up
             seen = true;
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
