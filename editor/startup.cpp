@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/font.h"
+#include "screen/mouse.h"
 #include "screen/video.h"
 
 namespace startup {
@@ -72,6 +73,8 @@ void ShutDown() {
 void RunTiledit(int argc, char** argv) {
     video::VideoInit();
     console::ConsoleInit();
+    mouse::MouseInit();
+    tileset::TileSetInit();
     StartUp(argc, argv);
     editloop::EditLoop();
     ShutDown();

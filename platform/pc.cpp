@@ -8,6 +8,7 @@
 #include <deque>
 #include <new>
 
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/script.h"
 #include "platform/terminal.h"
@@ -253,6 +254,9 @@ void Install(std::unique_ptr<Backend> backend, Script script) {
     state->script = std::move(script);
     state->terminalInput = false;
     breakFlag = 0;
+    // Nothing a run before left behind: its injected file faults, its key script.
+    files::ClearFaults();
+    ResetStdinScript();
     RebuildColours(*state);
 }
 

@@ -43,4 +43,7 @@ std::uint8_t ScanCodeOf(char c);
 // Returns the number of bytes used; a trailing lone 0 waits for its partner.
 std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script& into);
 
+// No key script on standard input, as before EnableStdinScript (Install calls it).
+void ResetStdinScript();
+
 }  // namespace pc

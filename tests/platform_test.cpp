@@ -1,6 +1,7 @@
 // The emulated PC as the programs see it: ports, buffers, driver, end of run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -342,4 +343,40 @@ TEST(Mouse, StepsGoByUnseenWhileTheProgramWatchesOnlyTheKeyboard) {
     const auto where = Poll();
     EXPECT_EQ(where.cx, 200);
     EXPECT_EQ(where.bx, 0);  // the hand let go while nobody looked
+}
+
+// A fresh PC carries nothing over from the run before it: neither the file
+// faults that run injected nor the key script it read from standard input.
+TEST(Install, ForgetsInjectedFileFaults) {
+    TempDir dir;
+    std::ofstream("there.bin") << "x";
+    HeadlessPc first;
+    pc::files::InjectFault(pc::files::Op::Open, EIO);
+    HeadlessPc second;
+    pc::files::File f;
+    EXPECT_EQ(pc::files::OpenReadOnly("there.bin", f), 0);
+    pc::files::Close(f);
+}
+
+TEST(Install, StopsReadingTheKeyScriptOnStandardInput) {
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const int savedStdin = dup(STDIN_FILENO);
+    ASSERT_GE(dup2(keys[0], STDIN_FILENO), 0);
+    {
+        HeadlessPc first(OpenScript());
+        pc::EnableStdinScript();
+        ASSERT_EQ(write(keys[1], "a", 1), 1);
+        EXPECT_EQ(console::ReadKey(), 'a');
+        EXPECT_EQ(pc::WatchedInputFd(), STDIN_FILENO);
+
+        HeadlessPc second(OpenScript());
+        EXPECT_EQ(pc::WatchedInputFd(), -1);
+        ASSERT_EQ(write(keys[1], "b", 1), 1);
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(pc::KeyWaiting()) << "a key of the run before";
+    }
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    close(keys[0]);
+    close(keys[1]);
 }

@@ -31,15 +31,11 @@ struct ScreenFixture {
 
     explicit ScreenFixture(pc::Script script = {}) : pc(std::move(script)) {
         video::VideoInit();
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         pc::SetMode(pc::ModeGraphics);
         for (int t = 0; t < tileset::TileCount; ++t) tileset::TileSet[t] = &tiles[t];
         for (int c = 0; c < 20; ++c)
             for (int r = 0; r < 20; ++r) tiles[3][r * 20 + c] = Sample(c, r);
         tileset::CurrentTile = 3;
-        tileset::DrawColour = 100;
-        tileset::SetName = "Default";
         std::copy(font::BuiltInFont.begin(), font::BuiltInFont.end(), glyphs.begin());
         font::FontData = glyphs.data();
     }

@@ -237,16 +237,13 @@ struct EditorFixture : ::testing::Test {
         std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
         pc::Script open;
         open.ended = false;
-        pc::Install(std::make_unique<RecordingBackend>(&rec), std::move(open));
+        InstallPc(std::make_unique<RecordingBackend>(&rec), std::move(open));
         pc::SetCloseMeans(pc::CloseMeans::Request);
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         video::VideoInit();
         pc::SetExitProc(nullptr);
         font::LoadFont();
         tileset::AllocateTileSet();
         tileset::SetName = "Tiles";
-        tileset::BlockName = "blank";
         video::SetVideoMode(0x13);
     }
     void TearDown() override {

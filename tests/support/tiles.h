@@ -66,12 +66,9 @@ struct TileFixture : ::testing::Test {
     HeadlessPc pc{OpenScript()};
 
     void SetUp() override {
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         video::VideoInit();
         tileset::AllocateTileSet();
         pc::SetMode(pc::ModeGraphics);
-        tileset::DrawColour = 100;
     }
     void TearDown() override {
         tileset::ReleaseTileSet();
