@@ -50,10 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_time: no display: %s\n", why.c_str());
         return pc::NoDisplayExitCode;
     }
-    pc::Script key;
-    key.Char(' ');
-    key.ended = false;
-    pc::Install(std::make_unique<Timed>(std::move(desktop)), key);
+    pc::Install(std::make_unique<Timed>(std::move(desktop)), pc::Script::Open().Char(' '));
     pc::SetCloseMeans(pc::CloseMeans::Request);
     try {
         startup::RunTiledit(argc, argv);

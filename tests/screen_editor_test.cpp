@@ -452,13 +452,7 @@ TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
 // --- Colour cycling ----------------------------------------------------------------------
 
 struct CycleTest : ::testing::Test, ScreenFixture {
-    static pc::Script OneKey(char c) {
-        pc::Script script;
-        script.Char(c);
-        script.ended = false;  // more may come: the buffer just reads empty
-        return script;
-    }
-    CycleTest() : ScreenFixture(OneKey('q')) {}
+    CycleTest() : ScreenFixture(pc::Script::Open().Char('q')) {}
     void SetUp() override {
         es::DrawEditorScreen();
         for (int k = 0; k < 10; ++k) video::SetPal(static_cast<std::uint8_t>(179 + k), k + 1, 2 * k, 3 * k);

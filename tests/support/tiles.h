@@ -18,14 +18,6 @@ namespace testing_support {
 
 using tileset::Tile;
 
-// A script that has not ended: emptying the keyboard buffer just finds it
-// empty instead of ending the run.
-inline pc::Script OpenScript() {
-    pc::Script s;
-    s.ended = false;
-    return s;
-}
-
 // The picture of 20x20 pixels whose pixel (0, 0) lies at (x0, y0) of a frame.
 inline Tile PictureAt(const std::uint8_t* frame, int x0, int y0) {
     Tile t{};
@@ -48,6 +40,7 @@ inline Tile GridAt(const std::uint8_t* frame) {
     return t;
 }
 
+// Pixels drawn from the seed, each in low..high.
 inline Tile RandomTile(unsigned seed, int low = 0, int high = 255) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(low, high);
@@ -56,6 +49,9 @@ inline Tile RandomTile(unsigned seed, int low = 0, int high = 255) {
     return t;
 }
 
+// A random tile in the tile colours 64..127, the ones a user paints with.
+inline Tile Pattern(unsigned seed) { return RandomTile(seed, 64, 127); }
+
 inline Tile Uniform(std::uint8_t value) {
     Tile t{};
     t.fill(value);
@@ -63,7 +59,7 @@ inline Tile Uniform(std::uint8_t value) {
 }
 
 struct TileFixture : ::testing::Test {
-    HeadlessPc pc{OpenScript()};
+    HeadlessPc pc{pc::Script::Open()};
 
     void SetUp() override {
         video::VideoInit();
