@@ -34,7 +34,7 @@ namespace testing_support {
 
 using tileset::Tile;
 
-inline std::uint8_t At(const std::uint8_t* frame, int x, int y) { return frame[y * 320 + x]; }
+inline std::uint8_t At(const std::uint8_t* frame, int x, int y) { return frame[y * pc::FrameWidth + x]; }
 
 // The text that DrawText left at (x, y) in base colour `base` on the
 // background colour: `count` character cells of 8 pixels, each compared

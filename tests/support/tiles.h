@@ -22,13 +22,13 @@ using tileset::Tile;
 inline Tile PictureAt(const std::uint8_t* frame, int x0, int y0) {
     Tile t{};
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) t[r * 20 + c] = frame[(y0 + r) * 320 + x0 + c];
+        for (int c = 0; c < tileset::TileSide; ++c) t[r * tileset::TileSide + c] = frame[(y0 + r) * pc::FrameWidth + x0 + c];
     return t;
 }
 
 inline void PaintPictureAt(std::uint8_t* frame, int x0, int y0, const Tile& t) {
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) frame[(y0 + r) * 320 + x0 + c] = t[r * 20 + c];
+        for (int c = 0; c < tileset::TileSide; ++c) frame[(y0 + r) * pc::FrameWidth + x0 + c] = t[r * tileset::TileSide + c];
 }
 
 // The tile as the magnified grid of a frame shows it: the first interior
@@ -36,7 +36,7 @@ inline void PaintPictureAt(std::uint8_t* frame, int x0, int y0, const Tile& t) {
 inline Tile GridAt(const std::uint8_t* frame) {
     Tile t{};
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) t[r * 20 + c] = frame[(10 * r + 1) * 320 + 10 * c + 1];
+        for (int c = 0; c < tileset::TileSide; ++c) t[r * tileset::TileSide + c] = frame[(10 * r + 1) * pc::FrameWidth + 10 * c + 1];
     return t;
 }
 
