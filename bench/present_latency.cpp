@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             // Busy for a random time, so that changes also come soon after
             // the last present and must wait for their turn.
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
-            pc::VideoMemory()[random() % 64000] ^= 0x55;
+            pc::VideoMemory()[random() % pc::FrameBytes] ^= 0x55;
             const long before = pc::PresentCount();
             const std::uint64_t t0 = now();
             // The mouse poll of a program with a button held: it never idles

@@ -25,7 +25,7 @@ struct Timed final : pc::Backend {
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
     void Present(const pc::Picture& picture) override {
         inner->Present(picture);
-        if (!seen && picture.frame[90 * 320 + 250] == 253) {  // the panel is up
+        if (!seen && picture.frame[90 * pc::FrameWidth + 250] == 253) {  // the panel is up
             seen = true;
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -53,10 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_time: no display: %s\n", why.c_str());
         return pc::NoDisplayExitCode;
     }
-    pc::Script key;
-    key.Char(' ');
-    key.ended = false;
-    pc::Install(std::make_unique<Timed>(std::move(desktop)), key);
+    pc::Install(std::make_unique<Timed>(std::move(desktop)), pc::Script::Open().Char(' '));
     pc::SetCloseMeans(pc::CloseMeans::Request);
     try {
         startup::RunTiledit(argc, argv);

@@ -5,16 +5,17 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/pc.h"
 
 namespace pcx {
 
 constexpr std::uint8_t PaletteMarker = 12;
-constexpr std::uint32_t PictureBufferBytes = 64001;
+constexpr std::uint32_t PictureBufferBytes = pc::FrameBytes + 1;
 
 extern pc::files::File PcxFile;
 extern std::array<std::uint8_t, 128> PcxHeader;
 extern std::array<std::uint8_t, 768> PaletteTable;
-extern std::uint8_t* PictureBuffer;  // 64001 bytes, owned by the main program
+extern std::uint8_t* PictureBuffer;  // PictureBufferBytes, owned by the main program
 
 std::int16_t Ymin();
 std::int16_t Ymax();

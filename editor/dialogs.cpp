@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor/names.h"
 #include "editor/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
@@ -64,7 +65,7 @@ void ShowResult(bool good, const char* goodText, const char* badText, bool showT
     }
     // Whatever dismissed the box goes no further. A held button does: the
     // edit loop acts on it as usual.
-    while (console::KeyAvailable()) console::ReadKey();
+    console::DiscardKeys();
     ClearDialogLine();
     mouse::RefreshScreen();
 }
@@ -84,21 +85,6 @@ void DrawNameText(const std::string& text) {
             video::PutPixel(static_cast<std::uint16_t>(x0 + 2), y, outer);
         }
     }
-}
-
-// Backspace takes one character. A name from the command line may hold a
-// UTF-8 character of several bytes; it goes as a whole.
-void RemoveLastCharacter(std::string& text) {
-    std::size_t at = text.size() - 1;
-    const std::size_t stop = text.size() >= 4 ? text.size() - 4 : 0;
-    while (at > stop && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t span = text.size() - at;
-    const std::size_t announced = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (span > 1 && announced == span)
-        text.resize(at);
-    else
-        text.pop_back();
 }
 
 }  // namespace
@@ -186,7 +172,8 @@ void EditSetName() {
         const bool room = text.size() < tileset::NameLimit;
         if (code >= 'A' && code <= 'Z' && room) text.push_back(static_cast<char>(code));
         if (code >= '0' && code <= '9' && room) text.push_back(static_cast<char>(code));
-        if (code == BackspaceKey && !text.empty()) RemoveLastCharacter(text);
+        // Backspace takes one character: a UTF-8 one from the command line as a whole.
+        if (code == BackspaceKey && !text.empty()) names::RemoveLastCharacter(text);
         // An extended key's scan code stands in for the code in the two tests below.
         if (code == 0) code = console::ReadKey();
         if (code == EscKey) break;

@@ -45,10 +45,6 @@ constexpr Rect NeighbourRegion[9] = {{0, 0, 0, 0},         {424, 102, 462, 121},
                                      {504, 102, 542, 121}, {424, 122, 462, 141}, {504, 122, 542, 141},
                                      {424, 142, 462, 161}, {464, 142, 502, 161}, {504, 142, 542, 161}};
 
-constexpr std::uint8_t ChooserFirst = 64;
-constexpr int ChooserColumns = 5;
-constexpr int ChooserRows = 25;
-
 // The mouse range while the editor runs; the first question narrows it to
 // rows 1..197 (the dialogs set that themselves).
 constexpr std::uint16_t RangeLeft = 1, RangeRight = 634, RangeTop = 1, RangeBottom = 198;

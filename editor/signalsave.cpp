@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/names.h"
 #include "editor/tileset.h"
 
 namespace signalsave {
@@ -36,16 +37,6 @@ std::size_t Store(char* into, std::size_t limit, const std::string& text) {
     return n;
 }
 
-// Control bytes of a name would drive the terminal; the message shows them as '?'.
-std::string Printable(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = '?';
-    }
-    return shown;
-}
-
 bool WriteAll(int fd, const void* data, std::size_t bytes) {
     const auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
@@ -69,7 +60,7 @@ void NoteSetName() {
     // handler saves nothing rather than write to a cut name.
     if (path.size() >= PathLimit) return;
     Store(Path, PathLimit, path);
-    const std::string shown = Printable(path);
+    const std::string shown = names::Printable(path);
     SavedLength = Store(SavedMessage, MessageLimit, "tiledit: the 20 tiles in memory were saved to " + shown + "\n");
     FailedLength = Store(FailedMessage, MessageLimit, "tiledit: the tiles in memory could not be saved to " + shown + "\n");
     Armed = 1;

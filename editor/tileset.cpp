@@ -39,6 +39,13 @@ bool DiffersFromStored() {
     return false;
 }
 
+void TileSetInit() {
+    CurrentTile = 0;
+    DrawColour = 100;
+    SetName = "Default";
+    BlockName = "blank";
+}
+
 void AllocateTileSet() {
     for (int t = 0; t < TileCount; ++t) {
         // A fresh block holds whatever the heap left in it; the tile starts

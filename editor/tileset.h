@@ -24,6 +24,8 @@ extern std::string BlockName;  // "blank" at start-up
 inline Tile& Current() { return *TileSet[CurrentTile]; }
 inline std::uint8_t& Pixel(Tile& t, int c, int r) { return t[r * TileSide + c]; }
 
+// The names, the colour and the current tile as the program starts with them.
+void TileSetInit();
 void AllocateTileSet();
 void ReleaseTileSet();
 void LoadSet(bool& found);

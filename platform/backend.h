@@ -12,7 +12,7 @@ namespace pc {
 
 // The picture as the program left it, handed to Present.
 struct Picture {
-    const std::uint8_t* frame;                      // 64000 palette indices
+    const std::uint8_t* frame;                      // FrameBytes palette indices
     const std::array<std::uint32_t, 256>* colours;  // ARGB8888, from the DAC
     bool cursorVisible;
     int cursorX, cursorY;  // in frame pixels

@@ -111,9 +111,7 @@ bool Boot(const char* programName) {
     }
 
     // The key script ends when standard input does; the terminal never ends.
-    Script input;
-    input.ended = false;
-    Install(std::move(backend), std::move(input));
+    Install(std::move(backend), Script::Open());
     // Both ways back, the normal end (ProgramEnd returned from main, exit)
     // and the signals, are in place before the terminal goes raw: a signal
     // that came in between would leave it raw behind the process.

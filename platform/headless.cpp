@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "platform/pc.h"
 #include "platform/terminal.h"
 
 namespace pc {
@@ -24,7 +25,7 @@ struct Headless final : Backend {
     void Present(const Picture& picture) override {
         if (record == nullptr) return;
         ++record->presents;
-        record->shownFrame.assign(picture.frame, picture.frame + 64000);
+        record->shownFrame.assign(picture.frame, picture.frame + FrameBytes);
         record->shownColours = *picture.colours;
         record->shownCursor = picture.cursorVisible;
         record->cursorX = picture.cursorX;

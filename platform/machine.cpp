@@ -5,7 +5,9 @@
 
 #include "platform/input.h"
 #include "platform/install.h"
+#include "platform/files.h"
 #include "platform/pcstate.h"
+#include "platform/script.h"
 #include "platform/terminal.h"
 
 namespace pc {
@@ -72,6 +74,9 @@ void Install(std::unique_ptr<Backend> backend, Script script) {
     detail::state->script = std::move(script);
     detail::state->terminalInput = false;
     detail::breakFlag = 0;
+    // Nothing a run before left behind: its injected file faults, its key script.
+    files::ClearFaults();
+    ResetStdinScript();
     detail::RebuildColours(*detail::state);
 }
 

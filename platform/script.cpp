@@ -87,6 +87,13 @@ std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script
 
 bool StdinScriptEnabled() { return stdinScript && !stdinEnded; }
 
+void ResetStdinScript() {
+    stdinScript = false;
+    stdinEnded = false;
+    carrying = false;
+    carry = 0;
+}
+
 void EnableStdinScript() {
     stdinScript = true;
     stdinEnded = false;

@@ -25,6 +25,14 @@ struct Script {
     std::deque<Step> steps;
     bool ended = true;  // no more steps will be appended
 
+    // A script that has not ended: more steps may come, so a keyboard buffer
+    // that it leaves empty just reads empty instead of ending the run.
+    static Script Open() {
+        Script script;
+        script.ended = false;
+        return script;
+    }
+
     Script& Key(std::uint16_t entry);
     Script& Char(char c);                  // a plain key, scan code of the US layout
     Script& Extended(std::uint8_t scan);   // a key without a character: reads as 0, scan
@@ -49,5 +57,7 @@ std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script
 void EnableStdinScript();
 void PollStdinScript();
 bool StdinScriptEnabled();
+// No key script on standard input, as before EnableStdinScript (Install calls it).
+void ResetStdinScript();
 
 }  // namespace pc

@@ -46,6 +46,10 @@ std::uint8_t ReadKey() {
     return character;
 }
 
+void DiscardKeys() {
+    while (KeyAvailable()) ReadKey();
+}
+
 std::uint8_t UpCase(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
 
 void TextColour(std::uint8_t colour) { pc::ConsoleColour(colour); }

@@ -12,6 +12,7 @@ void ConsoleInit();
 bool KeyAvailable();        // true while a key waits; takes nothing out
 std::uint8_t ReadKey();     // waits; an extended key reads as 0, then its scan code
 std::uint8_t UpCase(std::uint8_t c);
+void DiscardKeys();         // reads every key that waits, extended ones whole
 
 void TextColour(std::uint8_t colour);  // 0..15
 void ClearScreen();

@@ -21,10 +21,6 @@ constexpr std::uint8_t CycleLast = 188;
 constexpr int CycleLength = CycleLast - CycleFirst + 1;
 constexpr std::uint16_t CycleStepMs = 150;
 
-constexpr std::uint8_t ChooserFirst = 64;
-constexpr int ChooserColumns = 5;
-constexpr int ChooserRows = 25;
-
 using Plot = void (*)(std::uint16_t, std::uint16_t, std::uint8_t);
 
 // One outline in the fixed order of its four edges and two corners; the
@@ -59,10 +55,6 @@ void SetRamp(std::uint8_t first, int (*red)(int), int (*green)(int), int (*blue)
 void Set(int entry, int red, int green, int blue) {
     video::SetPal(static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                   static_cast<std::uint8_t>(blue));
-}
-
-void DiscardKeys() {
-    while (console::KeyAvailable()) console::ReadKey();
 }
 
 }  // namespace
@@ -177,7 +169,7 @@ void SetBackgroundBlack() { video::SetPal(0, 0, 0, 0); }
 void CycleColours() {
     mouse::MouseHide();
     // A key typed before the cycling began must not end it at once.
-    DiscardKeys();
+    console::DiscardKeys();
     do {
         std::uint8_t red[CycleLength], green[CycleLength], blue[CycleLength];
         for (int k = 0; k < CycleLength; ++k)
@@ -191,7 +183,7 @@ void CycleColours() {
     SetupPalette();
     mouse::MouseShow();
     // The key that stopped the cycling does nothing else.
-    DiscardKeys();
+    console::DiscardKeys();
 }
 
 void DrawEditorScreen() {

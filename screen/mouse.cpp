@@ -25,6 +25,8 @@ void Driver(std::uint16_t function, std::uint16_t cx = 0, std::uint16_t dx = 0) 
 
 }  // namespace
 
+void MouseInit() { MouseShown = false; }
+
 // The driver counts shows and hides; the flag keeps them paired so that one
 // hide always takes the cursor away, however often show was called.
 void MouseShow() {

@@ -13,6 +13,7 @@ struct Rect {
 
 extern bool MouseShown;
 
+void MouseInit();  // hidden, as the driver starts: the next MouseShow shows it
 void MouseShow();
 void MouseHide();
 bool MouseButtonDown();

@@ -11,7 +11,7 @@ std::uint8_t* VgaFrame = nullptr;
 
 namespace {
 
-constexpr std::uint32_t FrameBytes = 64000;
+using pc::FrameBytes;
 
 pc::ExitProc SavedExitProc = nullptr;
 

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace video {
 
-constexpr std::uint32_t VirtualScreenBytes = 64001;
+// The frame and one spare byte behind it, which a 16-bit index can reach.
+constexpr std::uint32_t VirtualScreenBytes = pc::FrameBytes + 1;
 
-extern std::uint8_t* VirtualScreen;  // 64001 bytes; pixel (x, y) at y * 320 + x
+extern std::uint8_t* VirtualScreen;  // pixel (x, y) at y * pc::FrameWidth + x
 extern std::uint8_t* VgaFrame;       // the visible frame, segment 0xA000
 
 void VideoInit();  // allocates and clears VirtualScreen, chains VideoExit

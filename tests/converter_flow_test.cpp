@@ -172,7 +172,6 @@ TEST_P(FatalStops, NumberModeAndFiles) {
     const FatalCase& c = GetParam();
     TempDir dir;
     WriteFile("t.PCX", ValidPicture(c.manufacturer));
-    pc::files::ClearFaults();
     const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), c.inject);
     pc::files::ClearFaults();
     char number[16];

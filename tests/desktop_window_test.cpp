@@ -105,9 +105,7 @@ protected:
         std::string why;
         auto backend = pc::MakeDesktopBackend("desktop_window_test", &why);
         ASSERT_NE(backend, nullptr) << why;
-        pc::Script keysMayCome;
-        keysMayCome.ended = false;
-        pc::Install(std::move(backend), keysMayCome);
+        pc::Install(std::move(backend), pc::Script::Open());
         pc::SetMode(pc::ModeGraphics);
         window = Output("xdotool search --sync --onlyvisible --name '^desktop_window_test$' | head -1");
         ASSERT_FALSE(window.empty());

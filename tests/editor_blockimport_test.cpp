@@ -49,7 +49,7 @@ TEST_F(BlockImportTest, ReadsAtMostOneTileFromTheStartOfTheFile) {
         tileset::BlockName = "blank";
         std::filesystem::remove("blank.bkl");
         if (c.bytes >= 0) WriteBlock("blank.bkl", c.bytes);
-        const Bytes before = ReadFile("blank.bkl");
+        const auto before = ReadFile("blank.bkl");  // none for the missing file
         EXPECT_EQ(Run(OnTileOne().Keys("c\ry")), 255) << c.name;
         Tile want = Start;
         std::copy_n(InFile.begin(), c.imported, want.begin());

@@ -43,9 +43,8 @@ struct ProgramTest : ::testing::Test {
         rec.log.clear();
         rec.lastDialog.clear();
         rec.record = pc::HeadlessRecord{};
-        pc::Install(std::make_unique<RecordingBackend>(&rec), input.script);
+        InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
         pc::SetCloseMeans(pc::CloseMeans::Request);
-        mouse::MouseShown = false;
         args.insert(args.begin(), "tiledit");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -141,8 +140,7 @@ TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
     for (const Case c : {Case{"screen", 0, ""}, Case{"font", 1, "\x1b[clear]"},
                          Case{"a tile", 7, "\x1b[clear]\x1b[12]Font loaded\n\x1b[3]"}}) {
         rec.record = pc::HeadlessRecord{};
-        pc::Install(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
-        mouse::MouseShown = false;
+        InstallPc(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
         pc::FailAllocation(c.allocation);
         char name[] = "tiledit";
         char* argv[] = {name, nullptr};

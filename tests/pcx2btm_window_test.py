@@ -16,6 +16,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
+import pcxfile  # noqa: E402
 from harness import H, W, check  # noqa: E402
 
 harness.need_window_tools()
@@ -30,21 +31,8 @@ def picture():
 
 
 def write_pcx(path, pixels, palette):
-    data = bytearray()
-    for y in range(H):
-        line = pixels[y * W:(y + 1) * W]
-        x = 0
-        while x < W:
-            run = 1
-            while x + run < W and run < 63 and line[x + run] == line[x]:
-                run += 1
-            if run > 1 or line[x] >= 0xC0:
-                data += bytes((0xC0 | run, line[x]))
-            else:
-                data.append(line[x])
-            x += run
     with open(path, "wb") as f:
-        f.write(harness.pcx_header() + bytes(data) + b"\x0c" + bytes(palette))
+        f.write(pcxfile.picture(pixels, palette))
 
 
 def expected_colours(palette):

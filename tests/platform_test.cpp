@@ -1,6 +1,7 @@
 // The emulated PC as the programs see it: ports, buffers, driver, end of run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -30,13 +31,6 @@ void Driver(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
     r.cx = cx;
     r.dx = dx;
     pc::MouseInterrupt(r);
-}
-
-// A script that has not ended: keys may still come, so the run goes on.
-pc::Script OpenScript() {
-    pc::Script s;
-    s.ended = false;
-    return s;
 }
 
 }  // namespace
@@ -89,7 +83,7 @@ TEST(Vga, RetraceBitComesAndGoesAtSeventyHertz) {
 }
 
 TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
-    HeadlessPc pc(OpenScript());
+    HeadlessPc pc(pc::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     const long first = pc.record.presents;
     // Two hundred changes within one refresh, each followed by a platform
@@ -108,7 +102,7 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
 }
 
 TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
-    HeadlessPc pc(OpenScript());
+    HeadlessPc pc(pc::Script::Open());
     for (int i = 0; i < 20; ++i) pc::input::PushKey(static_cast<std::uint16_t>('a' + i));
     std::string got;
     while (pc::KeyWaiting()) got += static_cast<char>(pc::WaitKey() & 0xFF);
@@ -159,7 +153,7 @@ TEST(Keyboard, BreakDiscardsTypedKeysAtTheNextRead) {
 // A break between the two reads of an extended key ends the run at the
 // second read; the scan code is not handed out first.
 TEST(Keyboard, BreakEndsTheRunBeforeAPendingScanCode) {
-    HeadlessPc pc(OpenScript());
+    HeadlessPc pc(pc::Script::Open());
     console::ConsoleInit();
     pc::input::PushKey(0x3B00);
     pc::input::PushKey('a');
@@ -343,4 +337,40 @@ TEST(Mouse, StepsGoByUnseenWhileTheProgramWatchesOnlyTheKeyboard) {
     const auto where = Poll();
     EXPECT_EQ(where.cx, 200);
     EXPECT_EQ(where.bx, 0);  // the hand let go while nobody looked
+}
+
+// A fresh PC carries nothing over from the run before it: neither the file
+// faults that run injected nor the key script it read from standard input.
+TEST(Install, ForgetsInjectedFileFaults) {
+    TempDir dir;
+    std::ofstream("there.bin") << "x";
+    HeadlessPc first;
+    pc::files::InjectFault(pc::files::Op::Open, EIO);
+    HeadlessPc second;
+    pc::files::File f;
+    EXPECT_EQ(pc::files::OpenReadOnly("there.bin", f), 0);
+    pc::files::Close(f);
+}
+
+TEST(Install, StopsReadingTheKeyScriptOnStandardInput) {
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const int savedStdin = dup(STDIN_FILENO);
+    ASSERT_GE(dup2(keys[0], STDIN_FILENO), 0);
+    {
+        HeadlessPc first(pc::Script::Open());
+        pc::EnableStdinScript();
+        ASSERT_EQ(write(keys[1], "a", 1), 1);
+        EXPECT_EQ(console::ReadKey(), 'a');
+        EXPECT_EQ(pc::WatchedInputFd(), STDIN_FILENO);
+
+        HeadlessPc second(pc::Script::Open());
+        EXPECT_EQ(pc::WatchedInputFd(), -1);
+        ASSERT_EQ(write(keys[1], "b", 1), 1);
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(pc::KeyWaiting()) << "a key of the run before";
+    }
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    close(keys[0]);
+    close(keys[1]);
 }

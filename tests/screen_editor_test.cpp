@@ -31,15 +31,11 @@ struct ScreenFixture {
 
     explicit ScreenFixture(pc::Script script = {}) : pc(std::move(script)) {
         video::VideoInit();
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         pc::SetMode(pc::ModeGraphics);
         for (int t = 0; t < tileset::TileCount; ++t) tileset::TileSet[t] = &tiles[t];
         for (int c = 0; c < 20; ++c)
             for (int r = 0; r < 20; ++r) tiles[3][r * 20 + c] = Sample(c, r);
         tileset::CurrentTile = 3;
-        tileset::DrawColour = 100;
-        tileset::SetName = "Default";
         std::copy(font::BuiltInFont.begin(), font::BuiltInFont.end(), glyphs.begin());
         font::FontData = glyphs.data();
     }
@@ -456,13 +452,7 @@ TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
 // --- Colour cycling ----------------------------------------------------------------------
 
 struct CycleTest : ::testing::Test, ScreenFixture {
-    static pc::Script OneKey(char c) {
-        pc::Script script;
-        script.Char(c);
-        script.ended = false;  // more may come: the buffer just reads empty
-        return script;
-    }
-    CycleTest() : ScreenFixture(OneKey('q')) {}
+    CycleTest() : ScreenFixture(pc::Script::Open().Char('q')) {}
     void SetUp() override {
         es::DrawEditorScreen();
         for (int k = 0; k < 10; ++k) video::SetPal(static_cast<std::uint8_t>(179 + k), k + 1, 2 * k, 3 * k);

@@ -12,6 +12,7 @@
 #include "platform/testhooks.h"
 #include "screen/font.h"
 #include "screen/video.h"
+#include "tests/support/files.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -19,16 +20,12 @@ namespace {
 using testing_support::HeadlessPc;
 using testing_support::RunUntilEnd;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 200);
     return bytes;
-}
-
-void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct LoadFontTest : ::testing::Test {

@@ -18,7 +18,6 @@ pc::Script MouseAt(int x, int y, std::uint16_t buttons = 0, long polls = 1000) {
 struct MouseTest : ::testing::Test {
     HeadlessPc pc;
     explicit MouseTest(pc::Script script = {}) : pc(std::move(script)) {
-        mouse::MouseShown = false;
         pc::SetMode(pc::ModeGraphics);
     }
     // What the display shows once a refresh has gone by.

@@ -29,6 +29,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
+import pcxfile  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
@@ -108,12 +109,9 @@ def set_bytes():
 
 def pcx_bytes():
     """A valid 320x200 picture, one colour a row, and its palette."""
-    data = bytearray()
-    for y in range(harness.H):
-        for run in (63, 63, 63, 63, 63, 5):
-            data += bytes((0xC0 | run, y))
+    pixels = bytes(y for y in range(pcxfile.H) for _ in range(pcxfile.W))
     palette = bytes((i * 4 + c * 40) & 0xFC for i in range(256) for c in range(3))
-    return harness.pcx_header() + bytes(data) + b"\x0c" + palette
+    return pcxfile.picture(pixels, palette)
 
 
 def folder_with_files():

@@ -10,6 +10,7 @@
 namespace {
 
 using testing_support::PictureAt;
+using testing_support::Pattern;
 using testing_support::RandomTile;
 using testing_support::Tile;
 using testing_support::TileFixture;
@@ -197,7 +198,7 @@ TEST_F(SmoothTest, ResultsAreAlwaysBackgroundOrChooserColours) {
 
 TEST_F(SmoothTest, NeighboursShowingTheTileGiveTheWrappedResult) {
     EditorPalette();
-    const Tile t = RandomTile(31, 64, 127);
+    const Tile t = Pattern(31);
     const Tile wrapped = Wrapped(t);
     ASSERT_NE(wrapped, t);
     EXPECT_EQ(FromNeighbours(t, t), wrapped);
@@ -205,9 +206,9 @@ TEST_F(SmoothTest, NeighboursShowingTheTileGiveTheWrappedResult) {
 
 TEST_F(SmoothTest, OtherNeighboursChangeOnlyTheBorder) {
     EditorPalette();
-    const Tile t = RandomTile(32, 64, 127);
+    const Tile t = Pattern(32);
     const Tile wrapped = Wrapped(t);
-    const Tile blended = FromNeighbours(t, RandomTile(33, 64, 127));
+    const Tile blended = FromNeighbours(t, Pattern(33));
     int borderDifferences = 0;
     for (int r = 0; r < 20; ++r) {
         for (int c = 0; c < 20; ++c) {
@@ -226,8 +227,8 @@ TEST_F(SmoothTest, OtherNeighboursChangeOnlyTheBorder) {
 // the off-screen frame counts, and the pictures around stay as they were.
 TEST_F(SmoothTest, NeighboursReadThePictureOnTheDisplay) {
     EditorPalette();
-    const Tile t = RandomTile(41, 64, 127);
-    const Tile around = RandomTile(42, 64, 127);
+    const Tile t = Pattern(41);
+    const Tile around = Pattern(42);
     const Tile expected = FromNeighbours(t, around);
 
     ShowAround(t, around);
@@ -247,7 +248,7 @@ TEST_F(SmoothTest, NeighboursReadThePictureOnTheDisplay) {
 
 TEST_F(SmoothTest, WrappedShowsItsResult) {
     EditorPalette();
-    const Tile result = Wrapped(RandomTile(51, 64, 127));
+    const Tile result = Wrapped(Pattern(51));
     EXPECT_TRUE(ViewsShow(Shown(), result));
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,24 +12,17 @@
 #include "editor/tileset.h"
 #include "platform/files.h"
 #include "platform/testhooks.h"
+#include "tests/support/files.h"
 #include "tests/support/headless.h"
 
 namespace {
 
+using testing_support::Bytes;
 using testing_support::HeadlessPc;
+using testing_support::ReadFile;
 using testing_support::RunUntilEnd;
 using testing_support::TempDir;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::WriteFile;
 
 std::set<std::string> FolderContents(const std::string& folder) {
     std::set<std::string> names;

@@ -18,7 +18,7 @@ bool Valid(std::uint8_t position) { return position >= 1 && position <= 8; }
 // The picture at a position exists only as pixels of the VirtualScreen.
 std::uint8_t PicturePixel(std::uint8_t position, int c, int r) {
     const editorscreen::Point origin = editorscreen::NeighbourOrigin[position];
-    return video::VirtualScreen[(origin.y + r) * 320 + origin.x + c];
+    return video::VirtualScreen[(origin.y + r) * pc::FrameWidth + origin.x + c];
 }
 
 // Copies the picture's pixels of columns [c1, c2) and rows [r1, r2), column

@@ -17,8 +17,8 @@ using tileset::Tile;
 using tileset::TileSide;
 constexpr int Last = TileSide - 1;
 
-constexpr std::uint8_t ChooserFirst = 64;
-constexpr std::uint8_t ChooserLast = 188;
+using editorscreen::ChooserFirst;
+using editorscreen::ChooserLast;
 constexpr std::uint32_t CentreWeight = 8;
 constexpr std::uint32_t WeightSum = 16;
 
@@ -44,7 +44,7 @@ struct Sums {
 // The pitch climbs with the pixel visited, so the user hears the progress.
 void Sound(int c, int r) { console::Tone(static_cast<std::uint16_t>(c * r)); }
 
-std::uint8_t ShownPixel(int x, int y) { return video::VgaFrame[y * 320 + x]; }
+std::uint8_t ShownPixel(int x, int y) { return video::VgaFrame[y * pc::FrameWidth + x]; }
 
 }  // namespace
 
@@ -124,7 +124,7 @@ void SmoothNeighbours() {
     video::FlipScreen();
     mouse::MouseShow();
     // Keys pressed during the long computation are stale by now.
-    while (console::KeyAvailable()) console::ReadKey();
+    console::DiscardKeys();
 }
 
 }  // namespace smooth

@@ -80,7 +80,7 @@ void ShiftTile(std::uint8_t direction) {
     Show();
     // A held key repeats faster than a shift is drawn; what piled up meanwhile
     // must not scroll on after the key is let go.
-    while (console::KeyAvailable()) console::ReadKey();
+    console::DiscardKeys();
 }
 
 }  // namespace transform

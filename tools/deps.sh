@@ -5,23 +5,38 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev libstb-dev)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick netpbm python3 python3-pil
-               clang libclang-rt-14-dev time hyperfine jq)
+               clang time hyperfine jq)
+
+missing_of() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+updated=false
+install() {
+  [ $# -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $updated || apt-get update -q
+    updated=true
+    apt-get install -y -q --no-install-recommends "$@"
+  else
+    echo "Missing packages. Run this once, then try again:" >&2
+    echo "  sudo apt-get install $*" >&2
+    exit 1
+  fi
+}
 
 packages=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then packages+=("${test_packages[@]}"); fi
+mapfile -t missing < <(missing_of "${packages[@]}")
+install "${missing[@]}"
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-else
-  echo "Missing packages. Run this once, then try again:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
-  exit 1
+# libFuzzer and the sanitizers' runtime ship apart from clang, one package
+# for each clang release: the one that matches the clang installed.
+if [ "${1:-build}" = test ]; then
+  major=$(clang -dumpversion | cut -d. -f1)
+  mapfile -t missing < <(missing_of "libclang-rt-$major-dev")
+  install "${missing[@]}"
 fi

@@ -6,8 +6,13 @@ it stays small once run-length encoded.
     tools/mksunset.py samples/sunset.PCX
 """
 import math
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import pcxfile  # noqa: E402  the PCX encoder the script tests use too
 
 W, H = 320, 200
 HORIZON = 124
@@ -66,34 +71,14 @@ def pixel(x, y):
     return SEA[depth * (len(SEA) - 1) // (H - 1 - HORIZON)]
 
 
-def encode_line(line):
-    out = bytearray()
-    i = 0
-    while i < len(line):
-        run = 1
-        while i + run < len(line) and run < 63 and line[i + run] == line[i]:
-            run += 1
-        if run > 1 or line[i] >= 0xC0:
-            out += bytes((0xC0 | run, line[i]))
-        else:
-            out.append(line[i])
-        i += run
-    return out
-
-
 def main(path):
     header = bytearray(128)
     struct.pack_into("<BBBBhhhhhh", header, 0, 10, 5, 1, 8, 0, 0, W - 1, H - 1, 320, 200)
     header[65] = 1
     struct.pack_into("<hh", header, 66, W, 1)
-    data = bytearray()
-    for y in range(H):
-        data += encode_line(bytes(pixel(x, y) for x in range(W)))
-    pal = bytearray(b"\x0c")
-    for rgb in palette():
-        pal += bytes(rgb)
+    pixels = bytes(pixel(x, y) for y in range(H) for x in range(W))
     with open(path, "wb") as f:
-        f.write(header + data + pal)
+        f.write(pcxfile.picture(pixels, [v for rgb in palette() for v in rgb], head=bytes(header)))
 
 
 if __name__ == "__main__":

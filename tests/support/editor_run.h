@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,15 +28,15 @@
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "tests/support/files.h"
 #include "tests/support/headless.h"
 #include "tests/support/tiles.h"
 
 namespace testing_support {
 
-using Bytes = std::vector<std::uint8_t>;
 using tileset::Tile;
 
-inline std::uint8_t At(const std::uint8_t* frame, int x, int y) { return frame[y * 320 + x]; }
+inline std::uint8_t At(const std::uint8_t* frame, int x, int y) { return frame[y * pc::FrameWidth + x]; }
 
 // The text that DrawText left at (x, y) in base colour `base` on the
 // background colour: `count` character cells of 8 pixels, each compared
@@ -184,25 +182,6 @@ constexpr int CellX(int c) { return c == 0 ? 8 : 20 * c + 7; }
 constexpr int CellY(int r) { return r == 0 ? 4 : 10 * r + 3; }
 }  // namespace at
 
-inline Bytes ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Random pixels among the tile colours 64..127.
-inline Tile Pattern(unsigned seed, int low = 64, int high = 127) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> value(low, high);
-    Tile t{};
-    for (auto& p : t) p = static_cast<std::uint8_t>(value(random));
-    return t;
-}
-
 inline Bytes SetBytes(unsigned seed) {
     Bytes b;
     for (int t = 0; t < tileset::TileCount; ++t) {
@@ -237,18 +216,13 @@ struct EditorFixture : ::testing::Test {
 
     void SetUp() override {
         std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
-        pc::Script open;
-        open.ended = false;
-        pc::Install(std::make_unique<RecordingBackend>(&rec), std::move(open));
+        InstallPc(std::make_unique<RecordingBackend>(&rec), pc::Script::Open());
         pc::SetCloseMeans(pc::CloseMeans::Request);
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         video::VideoInit();
         pc::SetExitProc(nullptr);
         font::LoadFont();
         tileset::AllocateTileSet();
         tileset::SetName = "Tiles";
-        tileset::BlockName = "blank";
         video::SetVideoMode(0x13);
     }
     void TearDown() override {

@@ -86,18 +86,6 @@ def work_folder(prefix, build=None):
     return folder
 
 
-def pcx_header():
-    """The 128-byte header of a 320x200 picture: version 5, run-length
-    encoded, one plane of 8 bits."""
-    header = bytearray(128)
-    header[0:4] = bytes((10, 5, 1, 8))
-    header[8:10] = (W - 1).to_bytes(2, "little")
-    header[10:12] = (H - 1).to_bytes(2, "little")
-    header[65] = 1
-    header[66:68] = W.to_bytes(2, "little")
-    return bytes(header)
-
-
 def dac_to_rgb(entry):
     """What a window shows for a 6-bit DAC entry."""
     return tuple(round(v * 255 / 63) for v in entry)

@@ -5,7 +5,24 @@
 
 #include <filesystem>
 
+#include "editor/signalsave.h"
+#include "editor/tileset.h"
+#include "screen/console.h"
+#include "screen/mouse.h"
+
 namespace testing_support {
+
+void ResetModules() {
+    console::ConsoleInit();
+    mouse::MouseInit();
+    tileset::TileSetInit();
+    signalsave::Disarm();
+}
+
+void InstallPc(std::unique_ptr<pc::Backend> backend, pc::Script script) {
+    pc::Install(std::move(backend), std::move(script));
+    ResetModules();
+}
 
 TempDir::TempDir() {
     char pattern[] = "/tmp/tiledit-test-XXXXXX";

@@ -1,10 +1,12 @@
 // Test support: the emulated PC on its headless backend, installed afresh
-// for each test, and a way to run code that may end the program.
+// for each test under modules set back to their start, and a way to run code
+// that may end the program.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/headless.h"
@@ -15,10 +17,19 @@
 
 namespace testing_support {
 
+// Every module with state of the two programs as a run starts with it: the
+// console's pending scan code, the mouse hidden, the tile set's names, colour
+// and current tile, the rescue disarmed. The modules that own memory (video,
+// font, tiles) start and end with the test instead.
+void ResetModules();
+
+// pc::Install, then ResetModules: a fresh PC beneath fresh modules.
+void InstallPc(std::unique_ptr<pc::Backend> backend, pc::Script script = {});
+
 // Installs a headless PC with the script and records what it shows.
 struct HeadlessPc {
     pc::HeadlessRecord record;
-    explicit HeadlessPc(pc::Script script = {}) { pc::Install(pc::MakeHeadlessBackend(&record), std::move(script)); }
+    explicit HeadlessPc(pc::Script script = {}) { InstallPc(pc::MakeHeadlessBackend(&record), std::move(script)); }
 };
 
 // Runs the body; returns the exit code if it ended the program, or -1 if it

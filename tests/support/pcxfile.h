@@ -4,14 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace testing_support {
+#include "tests/support/files.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace testing_support {
 using Palette = std::array<std::uint8_t, 768>;  // 8-bit components as a PCX file holds them
 
 // Run-length encodes one line the way the usual encoders do: runs of up to
@@ -83,17 +81,6 @@ inline Palette TestPalette() {
     Palette p{};
     for (int i = 0; i < 768; ++i) p[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     return p;
-}
-
-inline void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::optional<Bytes> ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace testing_support

@@ -18,25 +18,17 @@ namespace testing_support {
 
 using tileset::Tile;
 
-// A script that has not ended: emptying the keyboard buffer just finds it
-// empty instead of ending the run.
-inline pc::Script OpenScript() {
-    pc::Script s;
-    s.ended = false;
-    return s;
-}
-
 // The picture of 20x20 pixels whose pixel (0, 0) lies at (x0, y0) of a frame.
 inline Tile PictureAt(const std::uint8_t* frame, int x0, int y0) {
     Tile t{};
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) t[r * 20 + c] = frame[(y0 + r) * 320 + x0 + c];
+        for (int c = 0; c < tileset::TileSide; ++c) t[r * tileset::TileSide + c] = frame[(y0 + r) * pc::FrameWidth + x0 + c];
     return t;
 }
 
 inline void PaintPictureAt(std::uint8_t* frame, int x0, int y0, const Tile& t) {
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) frame[(y0 + r) * 320 + x0 + c] = t[r * 20 + c];
+        for (int c = 0; c < tileset::TileSide; ++c) frame[(y0 + r) * pc::FrameWidth + x0 + c] = t[r * tileset::TileSide + c];
 }
 
 // The tile as the magnified grid of a frame shows it: the first interior
@@ -44,10 +36,11 @@ inline void PaintPictureAt(std::uint8_t* frame, int x0, int y0, const Tile& t) {
 inline Tile GridAt(const std::uint8_t* frame) {
     Tile t{};
     for (int r = 0; r < tileset::TileSide; ++r)
-        for (int c = 0; c < tileset::TileSide; ++c) t[r * 20 + c] = frame[(10 * r + 1) * 320 + 10 * c + 1];
+        for (int c = 0; c < tileset::TileSide; ++c) t[r * tileset::TileSide + c] = frame[(10 * r + 1) * pc::FrameWidth + 10 * c + 1];
     return t;
 }
 
+// Pixels drawn from the seed, each in low..high.
 inline Tile RandomTile(unsigned seed, int low = 0, int high = 255) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(low, high);
@@ -56,6 +49,9 @@ inline Tile RandomTile(unsigned seed, int low = 0, int high = 255) {
     return t;
 }
 
+// A random tile in the tile colours 64..127, the ones a user paints with.
+inline Tile Pattern(unsigned seed) { return RandomTile(seed, 64, 127); }
+
 inline Tile Uniform(std::uint8_t value) {
     Tile t{};
     t.fill(value);
@@ -63,15 +59,12 @@ inline Tile Uniform(std::uint8_t value) {
 }
 
 struct TileFixture : ::testing::Test {
-    HeadlessPc pc{OpenScript()};
+    HeadlessPc pc{pc::Script::Open()};
 
     void SetUp() override {
-        console::ConsoleInit();
-        mouse::MouseShown = false;
         video::VideoInit();
         tileset::AllocateTileSet();
         pc::SetMode(pc::ModeGraphics);
-        tileset::DrawColour = 100;
     }
     void TearDown() override {
         tileset::ReleaseTileSet();
