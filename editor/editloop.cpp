@@ -4,6 +4,7 @@
 #include "editor/dialogs.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"
+#include "editor/undo.h"
 #include "platform/closing.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
@@ -24,6 +25,8 @@ using mouse::RefreshScreen;
 constexpr std::uint8_t StartColour = 100;
 constexpr std::uint8_t NoKey = ' ';
 constexpr std::uint8_t EscKey = 27;
+constexpr std::uint8_t UndoKey = 26;  // Ctrl+Z
+constexpr std::uint8_t RedoKey = 25;  // Ctrl+Y
 
 // Hit regions, mouse coordinates (x twice the screen column). Each lies one
 // pixel above and left of the element drawn for it.
@@ -99,6 +102,14 @@ void Save() {
     dialogs::ShowSaveResult(saved);
 }
 
+// A command of the mouse section that may change the tiles: one step of the
+// history at most.
+void AsStep(void (*command)()) {
+    undo::BeginStep();
+    command();
+    undo::EndStep();
+}
+
 void ReadKeyOfPass() {
     KeyCode = NoKey;
     Extended = false;
@@ -113,15 +124,15 @@ void ReadKeyOfPass() {
 void MouseSection() {
     using namespace editorscreen;
     if (MouseIn(RotateRegion)) {
-        if (TrackButton(RotateRegion, RotateButton)) transform::RotateTile();
+        if (TrackButton(RotateRegion, RotateButton)) AsStep(transform::RotateTile);
         RefreshScreen();
     }
     if (MouseIn(MirrorRegion)) {
-        if (TrackButton(MirrorRegion, MirrorButton)) transform::MirrorTile();
+        if (TrackButton(MirrorRegion, MirrorButton)) AsStep(transform::MirrorTile);
         RefreshScreen();
     }
     if (MouseIn(FlipRegion)) {
-        if (TrackButton(FlipRegion, FlipButton)) transform::FlipTile();
+        if (TrackButton(FlipRegion, FlipButton)) AsStep(transform::FlipTile);
         RefreshScreen();
     }
     for (std::uint8_t n = 1; n <= 8; ++n) {
@@ -143,6 +154,7 @@ void MouseSection() {
         }
     }
     if (MouseIn(GridGuard)) {
+        undo::OpenStroke();
         ForEachGridCellHit([](int c, int r) { paint::PaintCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r)); });
     }
     if (MouseIn(NameRegion)) {
@@ -154,7 +166,7 @@ void MouseSection() {
         }
     }
     if (MouseIn(LoadRegion)) {
-        if (TrackButton(LoadRegion, LoadButton) && dialogs::Confirm("LOAD")) Load();
+        if (TrackButton(LoadRegion, LoadButton) && dialogs::Confirm("LOAD")) AsStep(Load);
         RefreshScreen();
     }
     if (MouseIn(SaveRegion)) {
@@ -162,7 +174,7 @@ void MouseSection() {
         RefreshScreen();
     }
     if (MouseIn(FillRegion)) {
-        if (TrackButton(FillRegion, FillButton) && dialogs::Confirm("FILL")) paint::FillWithDrawColour();
+        if (TrackButton(FillRegion, FillButton) && dialogs::Confirm("FILL")) AsStep(paint::FillWithDrawColour);
         RefreshScreen();
     }
     if (MouseIn(ExitRegion)) {
@@ -251,6 +263,24 @@ void KeySection() {
     }
 }
 
+// Ctrl+Z and Ctrl+Y walk the history; every other key is one command and
+// so one step at most. Like the table's, these tests compare the code
+// alone: Alt+[ and Alt+P, whose scan codes are 26 and 25, act the same.
+void KeyOfPass() {
+    if (KeyCode == NoKey) return;
+    if (KeyCode == UndoKey) {
+        if (undo::Undo()) ShowCurrentTile();
+        return;
+    }
+    if (KeyCode == RedoKey) {
+        if (undo::Redo()) ShowCurrentTile();
+        return;
+    }
+    undo::BeginStep();
+    KeySection();
+    undo::EndStep();
+}
+
 }  // namespace
 
 void EditLoop() {
@@ -259,10 +289,14 @@ void EditLoop() {
     mouse::MouseShow();
     mouse::MouseSetRange(RangeLeft, RangeRight, RangeTop, RangeBottom);
     ExitFlag = false;
+    undo::ClearHistory();
     do {
         ReadKeyOfPass();
-        if (mouse::MouseButtonDown()) MouseSection();
-        KeySection();
+        if (mouse::MouseButtonDown())
+            MouseSection();
+        else
+            undo::CloseStroke();
+        KeyOfPass();
         // A closed window is the "EXIT" button: the user is asked, edits are
         // never dropped silently.
         if (!ExitFlag && pc::TakeCloseRequest()) {
@@ -270,6 +304,7 @@ void EditLoop() {
             RefreshScreen();
         }
     } while (!ExitFlag);
+    undo::ClearHistory();
 }
 
 }  // namespace editloop

@@ -172,7 +172,8 @@ TEST_F(DesktopWindow, KeysArriveOnceWithTheirBiosEntries) {
         {"KP_Enter", 0x1C0D},  {"Escape", 0x011B},    {"BackSpace", 0x0E08},  {"Tab", 0x0F09},
         {"shift+Tab", 0x0F00}, {"shift+F1", 0x5400},  {"alt+x", 0x2D00},      {"alt+shift+x", 0x2D00},
         {"alt+1", 0x7800},     {"ctrl+a", 0x1E01},    {"ctrl+z", 0x2C1A},     {"ctrl+Left", 0x7300},
-        {"ctrl+Right", 0x7400}, {"ctrl+c", 0x2E03},
+        {"ctrl+Right", 0x7400}, {"ctrl+c", 0x2E03},    {"ctrl+y", 0x1519},     {"alt+bracketleft", 0x1A00},
+        {"alt+p", 0x1900},
     };
     std::string args = "key --delay 20";
     std::vector<std::uint16_t> expected;

@@ -54,7 +54,7 @@ const Case cases[] = {
     {"Enter as CR and as LF", "\r\n", {0x1C0D, 0x1C0D}},
     {"Backspace as DEL and as BS", std::string("\x7f\x08"), {0x0E08, 0x0E08}},
     {"Tab", "\t", {0x0F09}},
-    {"Ctrl+A and Ctrl+Z", "\x01\x1a", {0x1E01, 0x2C1A}},
+    {"Ctrl+A, Ctrl+Z and Ctrl+Y", "\x01\x1a\x19", {0x1E01, 0x2C1A, 0x1519}},
     {"F1 xterm", "\x1bOP", {0x3B00}},
     {"F1 vt220", "\x1b[11~", {0x3B00}},
     {"F1 Linux console", "\x1b[[A", {0x3B00}},

@@ -10,7 +10,9 @@ Esc ends the run, and the saved file is checked. A second run closes the
 window: that asks "Save" and "EXIT" before the program ends. A third run, in a
 tall window (bars above and below), presses and releases the RotateTile
 button and then presses F1 (SmoothWrap); after each, S and Y save the set,
-and the file must hold the rotated tile, then the smoothed one.
+and the file must hold the rotated tile, then the smoothed one. A fourth run
+paints a stroke, and Ctrl+Z and Ctrl+Y in the window take it back and make
+it again: the window shows the tile as before, then as after.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir.
 Exits 77 with a message when Xvfb, xdotool, ImageMagick's import or Pillow
@@ -162,6 +164,45 @@ def expected_frame(tile):
     return expect
 
 
+def move(env, window, place, fx, fy):
+    sx, sy = place.window_point(fx, fy)
+    xdotool(env, "mousemove", "--window", window, str(sx), str(sy))
+    time.sleep(0.03)
+
+
+def paint_row(env, window, place):
+    """The colour PICKED from the chooser, then one drag along row 2 from cell 2 to cell 6."""
+    move(env, window, place, 286 + 6 * 1 + 3, 20 + 6 * 2 + 3)  # the chooser's swatch in column 1, row 2
+    xdotool(env, "click", "1")
+    time.sleep(0.3)
+    move(env, window, place, 25, 25)
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    for fx in range(25, 66):
+        move(env, window, place, fx, 25)
+    time.sleep(0.1)
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.3)
+
+
+PAINTED = bytes(PICKED if r == 2 and 2 <= c <= 6 else 0 for r in range(20) for c in range(20))
+QUIET = (250, 82)  # a place of the plain panel for the pointer
+
+
+def shown_mismatches(env, window, place, folder, tile):
+    """Once the window settles: the frame pixels that do not show what the
+    editor must show of a set whose tile 0 is `tile`, and the letterbox
+    pixels that are not black."""
+    expect = expected_frame(tile)
+    cursor = (QUIET[0] - 3, QUIET[1] - 3, QUIET[0] + 20, QUIET[1] + 24)  # the driver's arrow
+
+    def look():
+        shot = harness.screenshot(env, window, os.path.join(folder, "shot.png"))
+        return frame_mismatches(shot, place, expect, cursor), letterbox_mismatches(shot, place)
+
+    return harness.until_settled(look, pause=0.3)
+
+
 def paint_save_and_leave(display, folder):
     editor = Editor(display, folder)
     try:
@@ -171,41 +212,12 @@ def paint_save_and_leave(display, folder):
         xdotool(env, "windowsize", "--sync", window, "1000", "500")
         time.sleep(0.5)
         place = harness.window_place(env, window)
-
-        def move(fx, fy):
-            sx, sy = place.window_point(fx, fy)
-            xdotool(env, "mousemove", "--window", window, str(sx), str(sy))
-            time.sleep(0.03)
-
-        # The chooser's swatch in column 1, row 2.
-        move(286 + 6 * 1 + 3, 20 + 6 * 2 + 3)
-        xdotool(env, "click", "1")
-        time.sleep(0.3)
-        # A drag along row 2 from cell 2 to cell 6.
-        move(25, 25)
-        xdotool(env, "mousedown", "1")
-        time.sleep(0.1)
-        for fx in range(25, 66):
-            move(fx, 25)
-        time.sleep(0.1)
-        xdotool(env, "mouseup", "1")
-        time.sleep(0.3)
+        paint_row(env, window, place)
         editor.save()
-        # The pointer out of the way, on the plain panel.
-        move(250, 82)
+        move(env, window, place, *QUIET)
         time.sleep(0.5)
 
-        tile = bytearray(400)
-        for c in range(2, 7):
-            tile[2 * 20 + c] = PICKED
-        expect = expected_frame(tile)
-        cursor = (250 - 3, 82 - 3, 250 + 20, 82 + 24)  # the driver's arrow
-
-        def look():
-            shot = harness.screenshot(env, window, os.path.join(folder, "shot.png"))
-            return frame_mismatches(shot, place, expect, cursor), letterbox_mismatches(shot, place)
-
-        wrong, bars = harness.until_settled(look, pause=0.3)
+        wrong, bars = shown_mismatches(env, window, place, folder, PAINTED)
         check(not wrong, "%d frame pixels differ in the window, first %s" % (len(wrong or []), (wrong or [None])[:3]))
         check(not bars, "the letterbox is not black: %s" % (bars or [None])[:3])
 
@@ -221,7 +233,7 @@ def paint_save_and_leave(display, folder):
     if os.path.exists(path):
         with open(path, "rb") as f:
             saved = f.read()
-        check(saved == bytes(tile) + bytes(7600), "the saved set holds the painted row: tile 0 row 2 is %r"
+        check(saved == PAINTED + bytes(7600), "the saved set holds the painted row: tile 0 row 2 is %r"
               % list(saved[40:60]))
 
 
@@ -244,6 +256,42 @@ def close_asks_first(display, folder):
     check(code == 0, "the close, no and yes: exit code 0, not %s" % code)
     check(b"Pointer disposed of." in editor.pty.out, "the closing lines after a close: %r" % editor.pty.out[-200:])
     check(not os.path.exists(os.path.join(folder, "Tiles.set")), "no save after the answer no")
+
+
+def undo_and_redo_a_stroke(display, folder):
+    """A stroke, Ctrl+Z: the tile as before it; Ctrl+Y: as after it."""
+    path = os.path.join(folder, "Tiles.set")
+    if os.path.exists(path):
+        os.remove(path)
+    editor = Editor(display, folder)
+    code = None
+    try:
+        editor.start_window()
+        env, window = editor.env, editor.window
+        place = harness.window_place(env, window)
+        paint_row(env, window, place)
+        move(env, window, place, *QUIET)
+        wrong, _ = shown_mismatches(env, window, place, folder, PAINTED)
+        check(not wrong, "the stroke is shown: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
+
+        editor.key("ctrl+z")
+        wrong, _ = shown_mismatches(env, window, place, folder, bytes(400))
+        check(not wrong, "after Ctrl+Z the tile is empty again: %d frame pixels differ, first %s"
+              % (len(wrong), wrong[:3]))
+
+        editor.key("ctrl+y")
+        wrong, _ = shown_mismatches(env, window, place, folder, PAINTED)
+        check(not wrong, "after Ctrl+Y the stroke is back: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
+
+        editor.save()
+        saved = saved_set(path, PAINTED + bytes(7600))
+        check(saved == PAINTED + bytes(7600), "the set saved after Ctrl+Y holds the stroke: tile 0 row 2 is %r"
+              % (list(saved[40:60]) if saved else saved))
+        editor.key("Escape")
+        code = editor.finish()
+    finally:
+        harness.kill_if_running(editor.proc)
+    check(code == 0, "Esc after the undo and redo: exit code 0, not %s" % code)
 
 
 # --- RotateTile and SmoothWrap, what the window's input makes of a tile ------------
@@ -362,11 +410,12 @@ def main():
         with harness.xvfb() as display:
             paint_save_and_leave(display, folder)
             close_asks_first(display, folder)
+            undo_and_redo_a_stroke(display, folder)
             rotate_and_smooth(display, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     harness.report("tiledit paints, saves and leaves in its window, asks before a close ends it, "
-                   "and rotates and smooths a tile from the window's input")
+                   "undoes and redoes a stroke, and rotates and smooths a tile from the window's input")
 
 
 main()
