@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/editloop.h"
+#include "editor/namehint.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"
 #include "platform/pc.h"
@@ -85,6 +86,7 @@ void StartUp(int argc, char** argv) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
+    namehint::WriteStartUpHints(argc > 1 && argv[1] != nullptr ? argv[1] : "", tileset::SetName, found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.
