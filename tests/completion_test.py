@@ -24,8 +24,9 @@ SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 BASH = shutil.which("bash") or harness.skip("bash is missing (Debian: bash)")
 
 FILES = ["mytiles.set", "demo.set", "grassland.set", "CAPS.SET", "my tiles.set", "notes.txt", "sets/forest.set", "s/wood.set",
-         "sets/pic.PCX", "sunset.PCX", "sunset.pcx", "pic.btm", "sheet.png", "Photo.PNG", "set.png/inner"]
-SETS = {"mytiles.set", "demo.set", "grassland.set", "CAPS.SET", "my tiles.set"}
+         "sets/pic.PCX", "sunset.PCX", "sunset.pcx", "pic.btm", "sheet.png", "Photo.PNG", "set.png/inner",
+         "x.set", "[x].set"]  # a name that is also a pattern, matching another
+SETS = {"mytiles.set", "demo.set", "grassland.set", "CAPS.SET", "my tiles.set", "x.set", "[x].set"}
 PNGS = {"sheet.png", "Photo.PNG"}
 FOLDERS = {"sets", "s", "set.png"}
 OPTIONS = {"--help", "--version"}
@@ -33,7 +34,8 @@ OPTIONS = {"--help", "--version"}
 # The words of the command line (the last one is being completed) and what
 # must be offered, exactly.
 CASES = [
-    (["tiledit", ""], FOLDERS | {"mytiles", "demo", "my tiles"}),
+    (["tiledit", ""], FOLDERS | {"mytiles", "demo", "my tiles", "x", "[x]"}),
+    (["tiledit", "["], {"[x]"}),
     (["tiledit", "my"], {"mytiles", "my tiles"}),
     (["tiledit", "s/"], {"s/wood"}),
     (["tiledit", "sets/"], set()),  # sets/forest is more than 8 bytes
