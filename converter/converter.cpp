@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "converter/hint.h"
 #include "converter/pcx.h"
 #include "platform/files.h"
 #include "platform/closing.h"
@@ -81,6 +82,7 @@ void ShowPcx() {
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
         console::WriteLine("file" + inputName + " not found");
+        hint::WriteNotFoundHint(BaseName);
         console::EndProgram(1);
     }
 

@@ -5,6 +5,7 @@
 
 #include "editor/editloop.h"
 #include "editor/names.h"
+#include "editor/namehint.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"
 #include "platform/pc.h"
@@ -52,6 +53,7 @@ void StartUp(int argc, char** argv) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
+    namehint::WriteStartUpHints(argc > 1 && argv[1] != nullptr ? argv[1] : "", tileset::SetName, found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

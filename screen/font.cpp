@@ -1,9 +1,14 @@
 #include "screen/font.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "screen/video.h"
 
@@ -19,25 +24,54 @@ constexpr int GlyphColumns = 7;
 constexpr int GlyphRows = 9;
 constexpr std::uint16_t Advance = 8;
 constexpr std::size_t TextLimit = 255;
+// Where an installed tiledit finds its data, from the folder it runs from.
+constexpr const char* InstalledFolder = "../share/tiledit";
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The font file to read: the one in the current folder, as tiledit has
+// always taken it, else the copy installed with the program; empty when
+// neither is there.
+std::string FontPath() {
+    if (Exists(FontFileName)) return FontFileName;
+    const std::string folder = pc::host::ProgramFolder();
+    if (folder.empty()) return "";
+    const std::string installed =
+        (std::filesystem::path(folder) / InstalledFolder / FontFileName).lexically_normal().string();
+    return Exists(installed) ? installed : "";
+}
+
+void ReportShortFont(const std::string& path, int error, std::size_t got) {
+    std::cerr << "tiledit: the font file " << path;
+    if (error != 0)
+        std::cerr << " could not be read (" << std::strerror(error) << ")";
+    else
+        std::cerr << " is too short (" << got << " of " << FontBytes << " bytes)";
+    std::cerr << "; using the built-in font" << (got > 0 ? " for the rest" : "") << '\n' << std::flush;
+}
 
 }  // namespace
 
 void LoadFont() {
     FontData = pc::Allocate(FontBytes);
     std::size_t got = 0;
+    const std::string path = FontPath();
+    int error = 0;
     pc::files::File file;
-    if (pc::files::OpenReadOnly(FontFileName, file) == 0) {
-        pc::files::Read(file, FontData, FontBytes, got);
+    if (!path.empty() && (error = pc::files::OpenReadOnly(path, file)) == 0) {
+        error = pc::files::Read(file, FontData, FontBytes, got);
         pc::files::Close(file);
     }
     got = std::min<std::size_t>(got, FontBytes);
     // A missing or short file would leave glyphs of noise; the program's own
-    // copy of the font fills what the file did not give.
+    // copy of the font fills what the file did not give. Without any file
+    // the built-in font is simply the font, and there is nothing to say.
     if (got < FontBytes) {
         std::copy(BuiltInFont.begin() + static_cast<std::ptrdiff_t>(got), BuiltInFont.end(), FontData + got);
-        std::cerr << "tiledit: " << FontFileName << " not read whole (" << got << " of " << FontBytes
-                  << " bytes); using the built-in font for the rest\n"
-                  << std::flush;
+        if (!path.empty()) ReportShortFont(path, error, got);
     }
 }
 

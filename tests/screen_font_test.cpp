@@ -1,6 +1,7 @@
 // The font module: loading "KW7X9.Fnt" with the built-in font behind it,
 // and the shading and placement arithmetic of DrawText.
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/pc.h"
 #include "platform/testhooks.h"
 #include "screen/font.h"
@@ -58,17 +60,19 @@ TEST_F(LoadFontTest, LongerFileIsReadOnlyToItsFirst5985Bytes) {
     EXPECT_EQ(errors, "");
 }
 
-TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFontWithOneLine) {
+TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFont) {
     struct Case {
         bool present;
         std::size_t size;
-        const char* says;
+        const char* says;  // nothing is said when there is no file at all
     };
     const Case cases[] = {
-        {false, 0, "(0 of 5985 bytes)"},
-        {true, 0, "(0 of 5985 bytes)"},
-        {true, 100, "(100 of 5985 bytes)"},
-        {true, 5984, "(5984 of 5985 bytes)"},
+        {false, 0, ""},
+        {true, 0, "tiledit: the font file KW7X9.Fnt is too short (0 of 5985 bytes); using the built-in font\n"},
+        {true, 100,
+         "tiledit: the font file KW7X9.Fnt is too short (100 of 5985 bytes); using the built-in font for the rest\n"},
+        {true, 5984,
+         "tiledit: the font file KW7X9.Fnt is too short (5984 of 5985 bytes); using the built-in font for the rest\n"},
     };
     for (const Case& c : cases) {
         std::remove(font::FontFileName);
@@ -78,12 +82,19 @@ TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFontWithOneLine) {
         std::vector<std::uint8_t> expected(font::BuiltInFont.begin(), font::BuiltInFont.end());
         std::copy(bytes.begin(), bytes.end(), expected.begin());
         EXPECT_EQ(Loaded(), expected) << c.size;
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find("KW7X9.Fnt"), std::string::npos) << errors;
-        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_EQ(errors, c.says);
         EXPECT_EQ(pc.record.console, "") << "the text console is the program's, not the loader's";
         font::FreeFont();
     }
+}
+
+TEST_F(LoadFontTest, FileThatCannotBeOpenedIsNamedWithTheReason) {
+    WriteFile(font::FontFileName, Pattern(font::FontBytes));
+    pc::files::InjectFault(pc::files::Op::Open, EACCES);
+    Load();
+    pc::files::ClearFaults();
+    EXPECT_EQ(Loaded(), std::vector<std::uint8_t>(font::BuiltInFont.begin(), font::BuiltInFont.end()));
+    EXPECT_EQ(errors, "tiledit: the font file KW7X9.Fnt could not be read (Permission denied); using the built-in font\n");
 }
 
 TEST(LoadFontMemory, NoMemoryIsFatalStop203) {

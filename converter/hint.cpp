@@ -1,0 +1,49 @@
+#include "converter/hint.h"
+
+#include <iostream>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace hint {
+
+namespace {
+
+constexpr std::string_view Extension = ".PCX";
+
+std::string Stem(const std::string& file) { return file.substr(0, file.size() - Extension.size()); }
+
+}  // namespace
+
+std::string NotFoundHint(const std::string& baseName) {
+    using pc::host::ShellWord;
+    if (baseName.empty()) return "no picture named; type: pcx2btm NAME, for NAME.PCX";
+    const std::string looked = baseName + std::string(Extension);
+    if (std::string why = pc::host::WhyNotOpened(looked); !why.empty())
+        return ShellWord(looked) + " is there but was not opened for reading and writing: " + why;
+
+    const bool typedExtension = pc::host::EndsWithIgnoringCase(baseName, Extension);
+    const std::string typedStem = typedExtension ? Stem(baseName) : baseName;
+    std::vector<std::string> meant;
+    if (typedExtension) meant.push_back(typedStem + std::string(Extension));
+    meant.push_back(looked);
+
+    const std::string head = ShellWord(looked) + " not found; ";
+    if (const std::string there = pc::host::FirstThere(meant); !there.empty() && there != looked) {
+        if (there.ends_with(Extension))
+            return head + "to convert " + ShellWord(there) + ", type: pcx2btm " + ShellWord(Stem(there));
+        const std::string renamed = Stem(there) + std::string(Extension);
+        return head + "there is " + ShellWord(there) + ", but pcx2btm adds \".PCX\" in capitals: rename it to " +
+               ShellWord(renamed) + " and type: pcx2btm " + ShellWord(Stem(there));
+    }
+    if (typedExtension && !typedStem.empty())
+        return head + "pcx2btm adds \".PCX\" itself: type pcx2btm " + ShellWord(typedStem);
+    return "";
+}
+
+void WriteNotFoundHint(const std::string& baseName) {
+    if (const std::string line = NotFoundHint(baseName); !line.empty())
+        std::cerr << "pcx2btm: " << line << '\n' << std::flush;
+}
+
+}  // namespace hint

@@ -1,0 +1,65 @@
+#include "editor/namehint.h"
+
+#include <iostream>
+
+#include "editor/startup.h"
+#include "platform/host.h"
+
+namespace namehint {
+
+namespace {
+
+constexpr std::string_view Extension = ".set";
+
+// A name that tiledit takes whole: what is typed is what is opened.
+bool Fits(const std::string& stem) { return !stem.empty() && startup::NameFromArgument(stem) == stem; }
+
+std::string Stem(const std::string& file) { return file.substr(0, file.size() - Extension.size()); }
+
+std::string NotFoundAdvice(std::string_view argument, const std::string& setName) {
+    const std::string looked = setName + std::string(Extension);
+    if (std::string why = pc::host::WhyNotOpened(looked); !why.empty())
+        return pc::host::ShellWord(looked) + " is there but was not opened: " + why;
+
+    const std::string typed = argument.empty() ? setName : std::string(argument);
+    const bool typedExtension = pc::host::EndsWithIgnoringCase(typed, Extension);
+    const std::string typedStem = typedExtension ? Stem(typed) : typed;
+    std::vector<std::string> meant;
+    if (typedExtension) meant.push_back(typedStem + std::string(Extension));
+    if (typed != setName) meant.push_back(typed + std::string(Extension));
+    meant.push_back(looked);
+
+    const std::string head = pc::host::ShellWord(looked) + " not found; ";
+    if (const std::string there = pc::host::FirstThere(meant); !there.empty() && there != looked) {
+        if (there.ends_with(Extension) && Fits(Stem(there)))
+            return head + "to edit " + pc::host::ShellWord(there) + ", type: tiledit " +
+                   pc::host::ShellWord(Stem(there));
+        return head + "there is " + pc::host::ShellWord(there) +
+               ", which tiledit cannot open: it adds \".set\" in small letters to a name of at most 8 characters";
+    }
+    if (typedExtension) {
+        if (Fits(typedStem))
+            return head + "tiledit adds \".set\" itself: type tiledit " + pc::host::ShellWord(typedStem);
+        return head + "tiledit adds \".set\" itself, to a name of at most 8 characters";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> StartUpHints(std::string_view argument, const std::string& setName, bool found) {
+    std::vector<std::string> lines;
+    if (!argument.empty() && argument != setName)
+        lines.push_back("a set name has at most 8 characters: using " + pc::host::ShellWord(setName) +
+                        " (the file " + pc::host::ShellWord(setName + std::string(Extension)) + ")");
+    if (!found)
+        if (std::string advice = NotFoundAdvice(argument, setName); !advice.empty()) lines.push_back(advice);
+    return lines;
+}
+
+void WriteStartUpHints(std::string_view argument, const std::string& setName, bool found) {
+    for (const std::string& line : StartUpHints(argument, setName, found)) std::cerr << "tiledit: " << line << '\n';
+    std::cerr << std::flush;
+}
+
+}  // namespace namehint
