@@ -25,7 +25,7 @@
 #pragma GCC diagnostic pop
 
 #include "editor/tileset.h"
-#include "platform/input.h"
+#include "platform/install.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "screen/editorscreen.h"
