@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/terminal.h"
@@ -38,6 +39,7 @@ void OnBreak(int) { input::PushBreak(); }
 // Killed, or the terminal went away: the program saves what it can, the
 // terminal gets its settings back, and the process ends at once.
 void OnEnd(int signal) {
+    files::RemoveTemporaryOnSignal();
     if (SignalSave save = CurrentSignalSave(); save != nullptr && signal != SIGQUIT) save(signal);
     terminal::Restore();
     _exit(128 + signal);

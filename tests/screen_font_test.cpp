@@ -1,9 +1,12 @@
 // The font module: loading "KW7X9.Fnt" with the built-in font behind it,
 // and the shading and placement arithmetic of DrawText.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,22 +63,31 @@ TEST_F(LoadFontTest, LongerFileIsReadOnlyToItsFirst5985Bytes) {
     EXPECT_EQ(errors, "");
 }
 
+// A font name that is not a regular file is the missing font: a FIFO
+// without a writer would hold the start-up for ever.
 TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFontWithOneLine) {
+    enum class Kind { Missing, File, Fifo, Folder };
     struct Case {
-        bool present;
+        Kind kind;
         std::size_t size;
         const char* says;
     };
     const Case cases[] = {
-        {false, 0, "(0 of 5985 bytes)"},
-        {true, 0, "(0 of 5985 bytes)"},
-        {true, 100, "(100 of 5985 bytes)"},
-        {true, 5984, "(5984 of 5985 bytes)"},
+        {Kind::Missing, 0, "(0 of 5985 bytes)"},
+        {Kind::File, 0, "(0 of 5985 bytes)"},
+        {Kind::File, 100, "(100 of 5985 bytes)"},
+        {Kind::File, 5984, "(5984 of 5985 bytes)"},
+        {Kind::Fifo, 0, "(0 of 5985 bytes)"},
+        {Kind::Folder, 0, "(0 of 5985 bytes)"},
     };
     for (const Case& c : cases) {
-        std::remove(font::FontFileName);
+        std::filesystem::remove(font::FontFileName);
         const auto bytes = Pattern(c.size);
-        if (c.present) WriteFile(font::FontFileName, bytes);
+        if (c.kind == Kind::File) WriteFile(font::FontFileName, bytes);
+        if (c.kind == Kind::Fifo) {
+            ASSERT_EQ(mkfifo(font::FontFileName, 0644), 0);
+        }
+        if (c.kind == Kind::Folder) std::filesystem::create_directory(font::FontFileName);
         Load();
         std::vector<std::uint8_t> expected(font::BuiltInFont.begin(), font::BuiltInFont.end());
         std::copy(bytes.begin(), bytes.end(), expected.begin());
