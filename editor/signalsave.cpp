@@ -19,7 +19,6 @@ namespace {
 // buffers are fixed so that the handler reads only memory that never moves.
 constexpr std::size_t PathLimit = 64;
 constexpr std::size_t NumberRoom = 8;  // "." and the digits of LastNumber
-constexpr std::size_t MessageLimit = 160;
 constexpr const char* Suffix = ".set.save";
 // As nano numbers its rescue files: an earlier rescue is never overwritten.
 constexpr unsigned LastNumber = 9999;
@@ -130,13 +129,20 @@ void SaveOnSignal(int) {
         suffix = Number(number);
         error = WriteRescue();
     }
+    // The line goes out in one write, so that a reader sees it whole.
+    char line[sizeof FailedText + PathLimit + NumberRoom + 1];
+    std::size_t length = 0;
+    auto append = [&](const char* text, std::size_t bytes) {
+        for (std::size_t k = 0; k < bytes; ++k) line[length++] = text[k];
+    };
     if (error == 0)
-        WriteAll(STDERR_FILENO, SavedText, sizeof SavedText - 1);
+        append(SavedText, sizeof SavedText - 1);
     else
-        WriteAll(STDERR_FILENO, FailedText, sizeof FailedText - 1);
-    WriteAll(STDERR_FILENO, Shown, ShownLength);
-    WriteAll(STDERR_FILENO, Path + PathLength, suffix);
-    WriteAll(STDERR_FILENO, "\n", 1);
+        append(FailedText, sizeof FailedText - 1);
+    append(Shown, ShownLength);
+    append(Path + PathLength, suffix);
+    append("\n", 1);
+    WriteAll(STDERR_FILENO, line, length);
     errno = savedErrno;
 }
 

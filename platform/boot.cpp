@@ -36,8 +36,9 @@ bool NoWindowWanted() {
 
 void OnBreak(int) { input::PushBreak(); }
 
-// Killed, or the terminal went away: the program saves what it can, the
-// terminal gets its settings back, and the process ends at once.
+// Killed, or the terminal went away: a save under way leaves no new file,
+// the program saves what it can, the terminal gets its settings back, and
+// the process ends at once.
 void OnEnd(int signal) {
     files::RemoveTemporaryOnSignal();
     if (SignalSave save = CurrentSignalSave(); save != nullptr && signal != SIGQUIT) save(signal);

@@ -47,7 +47,9 @@ bool Writable(const std::string& name);
 // or socket is left as it is, never opened. A file without any write bit is
 // read-only here even for root, as the DOS attribute was. Returns 0 or the
 // error number of the step that failed (ENOSPC for a short write, EFBIG past
-// the file size limit); on a failure no new file is left behind.
+// the file size limit: from the first save on SIGXFSZ is ignored, so that
+// the limit fails the write instead of ending the program); on a failure no
+// new file is left behind.
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size);
 
 // For the handler of a signal that ends the program (SIGTERM, SIGHUP): the

@@ -255,6 +255,10 @@ def folder_state(folder):
     return state
 
 
+def shown_entry(entry):
+    return "absent" if entry is None else "%s, %d bytes" % (stat.filemode(entry[0]), len(entry[2] or ""))
+
+
 def earlier_rescues(count):
     def make(folder):
         for n in range(count):
@@ -336,9 +340,7 @@ def test_signal_rescues_unstored_tiles_without_touching_any_file():
             want, have = expected.get(entry), after.get(entry)
             same = want is not None and have is not None and want[0] == have[0] and want[2] == have[2] and (
                 want[1] is None or want[1] == have[1])
-            check(same, "%s: %s is %s, where it should be %s" % (
-                what, entry, "absent" if have is None else "%s, %d bytes" % (stat.filemode(have[0]), len(have[2] or "")),
-                "absent" if want is None else "%s, %d bytes" % (stat.filemode(want[0]), len(want[2] or ""))))
+            check(same, "%s: %s is %s, where it should be %s" % (what, entry, shown_entry(have), shown_entry(want)))
         if settings_readable:
             check(t.restored(), "%s: the terminal settings are back: %s" % (what, t.settings_shown()))
             check(t.last_colour() in (None, b"", b"0"), "%s: the terminal is left in colour %r" % (what, t.last_colour()))

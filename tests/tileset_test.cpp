@@ -441,7 +441,8 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
             }
             const bool isWritten = path == written || (old != before.end() && was.inode == old->second.inode);
             if (!isWritten) {
-                EXPECT_TRUE(now->second == was) << path << " changed: " << Describe(was) << " -> " << Describe(now->second);
+                EXPECT_TRUE(now->second == was)
+                    << path << " changed: " << Describe(was) << " -> " << Describe(now->second);
                 continue;
             }
             EXPECT_EQ(now->second.type, mode_t(S_IFREG)) << path;
