@@ -20,7 +20,7 @@ std::string NotFoundHint(const std::string& baseName) {
     if (baseName.empty()) return "no picture named; type: pcx2btm NAME, for NAME.PCX";
     const std::string looked = baseName + std::string(Extension);
     if (std::string why = pc::host::WhyNotOpened(looked); !why.empty())
-        return ShellWord(looked) + " is there but was not opened for reading and writing: " + why;
+        return ShellWord(looked) + " is there but was not opened: " + why;
 
     const bool typedExtension = pc::host::EndsWithIgnoringCase(baseName, Extension);
     const std::string typedStem = typedExtension ? Stem(baseName) : baseName;

@@ -23,10 +23,11 @@ void ImportBlock() {
     tileset::SetName = tileset::BlockName;
     dialogs::EditSetName();
 
-    // Opened for reading and writing, as the set file is; a missing file
-    // reads nothing and says nothing, and a short one gives what it holds.
+    // Opened for reading only, as the set file is; a missing file (or one
+    // that is not a regular file) reads nothing and says nothing, and a
+    // short one gives what it holds.
     pc::files::File file;
-    if (pc::files::OpenExisting(tileset::SetName + BlockSuffix, file) == 0) {
+    if (pc::files::OpenReadOnly(tileset::SetName + BlockSuffix, file) == 0) {
         std::size_t got = 0;
         pc::files::Read(file, tile.data(), tileset::TileBytes, got);
         pc::files::Close(file);

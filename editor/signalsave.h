@@ -1,6 +1,8 @@
 // Keeping the tiles when the terminal goes away or the editor is killed:
-// the signal handler writes the 20 tiles in memory beside the set file, to
-// "<SetName>.set.save", never over the set file itself.
+// when they hold edits that are not stored, the signal handler writes the 20
+// tiles in memory beside the set file, to "<SetName>.set.save", or to
+// "<SetName>.set.save.1", ".2", ... when that exists, never over the set
+// file or any file that is already there.
 #pragma once
 
 namespace signalsave {
@@ -12,10 +14,11 @@ void NoteSetName();
 // The tile blocks are about to be given back: the handler must not touch them.
 void Disarm();
 
-// The handler's work: async-signal-safe calls only (open, write, close).
+// The handler's work: async-signal-safe calls only (open, write, fsync,
+// close, unlink).
 void SaveOnSignal(int signal);
 
-// The name the handler writes to, for the caller's messages and tests.
+// The first name the handler tries, for the caller's messages and tests.
 const char* SavePath();
 
 }  // namespace signalsave

@@ -68,8 +68,10 @@ void ReleaseTileSet() {
 
 void LoadSet(bool& found) {
     found = false;
+    // Read-only: a set that may be read is loaded, whether or not it may be
+    // written; only a regular file counts as found.
     pc::files::File file;
-    if (pc::files::OpenExisting(SetFileName(), file) != 0) return;
+    if (pc::files::OpenReadOnly(SetFileName(), file) != 0) return;
     found = true;
     // A short file fills what it covers; the rest keeps the pixels it had.
     for (int t = 0; t < TileCount; ++t) {

@@ -11,6 +11,7 @@
 #include "platform/boot.h"
 #include "platform/closing.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/install.h"
@@ -39,9 +40,11 @@ bool NoWindowWanted() {
 
 void OnBreak(int) { input::PushBreak(); }
 
-// Killed, or the terminal went away: the program saves what it can, the
-// terminal gets its settings back, and the process ends at once.
+// Killed, or the terminal went away: a save under way leaves no new file,
+// the program saves what it can, the terminal gets its settings back, and
+// the process ends at once.
 void OnEnd(int signal) {
+    files::RemoveTemporaryOnSignal();
     if (SignalSave save = CurrentSignalSave(); save != nullptr && signal != SIGQUIT) save(signal);
     terminal::Restore();
     _exit(128 + signal);

@@ -18,6 +18,9 @@ struct File {
     std::size_t position = 0;
 };
 
+// Only regular files are opened, and an open never waits (a FIFO without a
+// writer, a device): a name that is something else gives EISDIR for a folder
+// and EINVAL for any other kind, without being opened at all.
 int OpenExisting(const std::string& name, File& file);  // read and write access
 int OpenReadOnly(const std::string& name, File& file);
 int Create(const std::string& name, File& file);        // create or truncate
@@ -29,19 +32,29 @@ int Size(File& file, std::uint32_t& size);
 int Flush(File& file);  // to the disk: fsync
 int Close(File& file);
 
-// Safe replacement of a file: CreateTemporary makes a new file beside the
-// target; Replace renames it over the target. Remove deletes a file.
-int CreateTemporary(const std::string& target, File& file, std::string& temporaryName);
-int Replace(const std::string& temporaryName, const std::string& target);
 int Remove(const std::string& name);
 // Whether the existing file may be written by us (false when it does not exist).
 bool Writable(const std::string& name);
 
 // Stores bytes as the whole new content of the file at name, the way a
-// careful editor saves: either every byte is on the disk under that name, or
-// the old file is as it was and nothing else is left behind. Returns 0 or
-// the error number of the step that failed (ENOSPC for a short write).
+// careful editor saves, and keeps the file itself: a symbolic link stays a
+// link and the file it points at is written (or made, in that file's
+// folder). The bytes go to a new file beside the old one, which is renamed
+// over it once every byte is on the disk, when that keeps the old file's
+// owner, group, mode and links; otherwise (a folder we may not write, a hard
+// link, an owner we cannot give, extended attributes) the old file is
+// written in place. Only regular files are written: a folder, FIFO, device
+// or socket is left as it is, never opened. A file without any write bit is
+// read-only here even for root, as the DOS attribute was. Returns 0 or the
+// error number of the step that failed (ENOSPC for a short write, EFBIG past
+// the file size limit: from the first save on SIGXFSZ is ignored, so that
+// the limit fails the write instead of ending the program); on a failure no
+// new file is left behind.
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size);
+
+// For the handler of a signal that ends the program (SIGTERM, SIGHUP): the
+// new file of a save that is under way is removed. Async-signal-safe.
+void RemoveTemporaryOnSignal();
 
 // A full disk is a short write, as DOS reported it: Write returns 0 with
 // put < bytes. Any other failure returns its error number.

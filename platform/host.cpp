@@ -52,10 +52,8 @@ std::string WhyNotOpened(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "" : std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "it is a folder";
-    // The programs' file services treat a file without any write bit as
-    // read-only, as DOS did, even for root.
-    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "it is read-only";
-    if (access(path.c_str(), R_OK | W_OK) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
     return "";
 }
 

@@ -18,8 +18,8 @@ std::vector<std::string> OtherCase(const std::string& path);
 // entry's own name then); empty when none is.
 std::string FirstThere(const std::vector<std::string>& names);
 
-// Why a file that exists was not opened for reading and writing: "it is a
-// folder", "it is read-only", or the system's reason. Empty when nothing is
+// Why a file that exists was not opened for reading: "it is a folder", "it
+// is not a regular file", or the system's reason. Empty when nothing is
 // there (or nothing stands in the way).
 std::string WhyNotOpened(const std::string& path);
 

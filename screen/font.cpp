@@ -1,6 +1,7 @@
 #include "screen/font.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -46,7 +47,9 @@ std::string FontPath() {
 
 void ReportShortFont(const std::string& path, int error, std::size_t got) {
     std::cerr << "tiledit: the font file " << path;
-    if (error != 0)
+    if (error == EINVAL || error == EISDIR)
+        std::cerr << " is not a regular file";
+    else if (error != 0)
         std::cerr << " could not be read (" << std::strerror(error) << ")";
     else
         std::cerr << " is too short (" << got << " of " << FontBytes << " bytes)";

@@ -1,5 +1,7 @@
 // Block import through the C key: the name offered in the set-name field,
 // files of every length, the "This" question and its undo.
+#include <sys/stat.h>
+
 #include "editor/blockimport.h"
 #include "editor/tileset.h"
 #include "tests/support/editor_run.h"
@@ -35,21 +37,32 @@ struct BlockImportTest : EditorFixture {
     }
 };
 
-// What the import leaves in the current tile, for block files of each length.
+// What the import leaves in the current tile, for block files of each
+// length and kind: a block is only read, so one without write bits is
+// imported; a name that is not a regular file reads nothing.
 TEST_F(BlockImportTest, ReadsAtMostOneTileFromTheStartOfTheFile) {
+    enum class Kind { File, ReadOnly, Fifo, Folder };
     struct Case {
         const char* name;
         int bytes;  // -1: no such file
         int imported;
+        Kind kind = Kind::File;
     };
     for (const Case c : {Case{"whole tile", 400, 400}, Case{"longer file", 1000, 400}, Case{"short file", 100, 100},
-                         Case{"empty file", 0, 0}, Case{"missing file", -1, 0}}) {
+                         Case{"empty file", 0, 0}, Case{"missing file", -1, 0},
+                         Case{"read-only file", 400, 400, Kind::ReadOnly}, Case{"FIFO", -1, 0, Kind::Fifo},
+                         Case{"folder", -1, 0, Kind::Folder}}) {
         SetTile(1, Start);
         tileset::CurrentTile = 0;
         tileset::BlockName = "blank";
         std::filesystem::remove("blank.bkl");
         if (c.bytes >= 0) WriteBlock("blank.bkl", c.bytes);
-        const auto before = ReadFile("blank.bkl");  // none for the missing file
+        if (c.kind == Kind::ReadOnly) chmod("blank.bkl", 0444);
+        if (c.kind == Kind::Fifo) {
+            ASSERT_EQ(mkfifo("blank.bkl", 0644), 0);
+        }
+        if (c.kind == Kind::Folder) std::filesystem::create_directory("blank.bkl");
+        const auto before = c.bytes >= 0 ? ReadFile("blank.bkl") : std::nullopt;  // never a FIFO
         EXPECT_EQ(Run(OnTileOne().Keys("c\ry")), 255) << c.name;
         Tile want = Start;
         std::copy_n(InFile.begin(), c.imported, want.begin());
@@ -57,7 +70,9 @@ TEST_F(BlockImportTest, ReadsAtMostOneTileFromTheStartOfTheFile) {
         EXPECT_TRUE(ViewsShow(Shown(), want)) << c.name;
         // The question comes whether or not a file was read; no message.
         EXPECT_EQ(rec.log, (Log{"name:blank", "ask:This"})) << c.name;
-        EXPECT_EQ(ReadFile("blank.bkl"), before) << c.name << ": the block file is read, never written";
+        if (c.bytes >= 0) {
+            EXPECT_EQ(ReadFile("blank.bkl"), before) << c.name << ": the block file is read, never written";
+        }
         EXPECT_EQ(tileset::BlockName, "blank");
         ExpectOthersKept();
     }

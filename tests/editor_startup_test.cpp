@@ -244,18 +244,19 @@ TEST_F(SignalSaveTest, FollowsTheSetNameButNotTheBlockName) {
     tileset::ReleaseTileSet();
     font::FreeFont();
 
-    // While the block's name is in the field, the set is still the set.
+    // While the block's name is in the field, the set is still the set
+    // (edited first with U: an unedited set leaves nothing to rescue).
     atSignal.clear();
     SignalWhen([](const std::uint8_t* frame) { return DialogOf(frame) == "name:blank"; });
-    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Keys("c\rn")), 255);
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Keys("uc\rn")), 255);
     ASSERT_FALSE(atSignal.empty());
     EXPECT_EQ(ReadFile("Tiles.set.save"), atSignal);
     EXPECT_FALSE(std::filesystem::exists("blank.set.save"));
 }
 
 TEST_F(SignalSaveTest, SaysSoWhenTheSaveFailsAndDoesNothingAfterShutDown) {
-    SignalWhen([](const std::uint8_t*) { return true; });
-    EXPECT_EQ(RunCapturing({"no/x"}, Input().Key(' ')), 255);
+    SignalWhen([](const std::uint8_t*) { return Memory() != Bytes(8000, 0); });
+    EXPECT_EQ(RunCapturing({"no/x"}, Input().Key(' ').Keys("u")), 255);
     EXPECT_EQ(message, "tiledit: the tiles in memory could not be saved to no/x.set.save\n");
     tileset::ReleaseTileSet();
     font::FreeFont();

@@ -24,7 +24,8 @@ ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 TOO_LONG = ", which tiledit cannot open: it adds \".set\" in small letters to a name of at most 8 characters"
 
 # argument, then the whole of standard error. The folder holds mytiles.set,
-# Upper.set, CAPS.SET, grassland.set and a read-only locked.set.
+# Upper.set, CAPS.SET, grassland.set, a read-only locked.set (which is read)
+# and a folder folder.set.
 TILEDIT_CASES = [
     ("mytiles", ""),
     ("", ""),
@@ -44,7 +45,8 @@ TILEDIT_CASES = [
      "tiledit: grasslan.set not found; there is grassland.set" + TOO_LONG + "\n"),
     ("longer.names",
      "tiledit: a set name has at most 8 characters: using longer.n (the file longer.n.set)\n"),
-    ("locked", "tiledit: locked.set is there but was not opened: it is read-only\n"),
+    ("locked", ""),
+    ("folder", "tiledit: folder.set is there but was not opened: it is a folder\n"),
     ("sub/up",
      "tiledit: sub/up.set not found; to edit sub/UP.set, type: tiledit sub/UP\n"),
     ("it's.set",
@@ -52,7 +54,7 @@ TILEDIT_CASES = [
 ]
 
 # argument, then the whole of standard error; exit code 1 unless found. The
-# folder holds sunset.PCX, lower.pcx and a read-only locked.PCX.
+# folder holds sunset.PCX, lower.pcx and a folder folder.PCX.
 PCX2BTM_CASES = [
     ("sunset", ""),
     ("sunset.PCX", "pcx2btm: sunset.PCX.PCX not found; to convert sunset.PCX, type: pcx2btm sunset\n"),
@@ -66,7 +68,7 @@ PCX2BTM_CASES = [
      "rename it to lower.PCX and type: pcx2btm lower\n"),
     ("none.pcx", "pcx2btm: none.pcx.PCX not found; pcx2btm adds \".PCX\" itself: type pcx2btm none\n"),
     ("none", ""),
-    ("locked", "pcx2btm: locked.PCX is there but was not opened for reading and writing: it is read-only\n"),
+    ("folder", "pcx2btm: folder.PCX is there but was not opened: it is a folder\n"),
 ]
 
 
@@ -84,6 +86,7 @@ def test_tiledit():
     for name in ("mytiles.set", "Upper.set", "CAPS.SET", "grassland.set", "sub/UP.set"):
         put(folder, name, demo)
     put(folder, "locked.set", demo, read_only=True)
+    os.mkdir(os.path.join(folder, "folder.set"))
     for argument, expected in TILEDIT_CASES:
         # A key for the start-up wait, then Esc: the editor is left at once.
         run = subprocess.run([TILEDIT, argument], cwd=folder, input=b" \x1b", capture_output=True, env=ENV,
@@ -92,7 +95,7 @@ def test_tiledit():
         check(run.stderr.decode() == expected, "tiledit %r: standard error %r" % (argument, run.stderr.decode()))
         # The console is as it always was: the name as cut, found or not.
         name = (argument or "Default")[:8]
-        found = os.path.exists(os.path.join(folder, name + ".set")) and argument != "locked"
+        found = os.path.isfile(os.path.join(folder, name + ".set"))
         lines = run.stdout.decode().split("\n")
         check("Current file name-" + name in lines, "tiledit %r: the name line in %r" % (argument, lines))
         check(("File found" if found else "File not found, creating new.") in lines,
@@ -105,7 +108,7 @@ def test_pcx2btm():
     folder = harness.work_folder("pcx2btm-hints-")
     put(folder, "sunset.PCX", sunset)
     put(folder, "lower.pcx", sunset)
-    put(folder, "locked.PCX", sunset, read_only=True)
+    os.mkdir(os.path.join(folder, "folder.PCX"))
     for argument, expected in PCX2BTM_CASES:
         run = subprocess.run([PCX2BTM, argument], cwd=folder, input=b" ", capture_output=True, env=ENV,
                              timeout=60)

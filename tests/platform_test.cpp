@@ -1,10 +1,14 @@
 // The emulated PC as the programs see it: ports, buffers, driver, end of run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -311,6 +315,44 @@ TEST(Files, InjectedFaultsFireOnTheirCall) {
     EXPECT_EQ(put, 0u);
     EXPECT_EQ(pc::files::Close(f), EIO);
     pc::files::ClearFaults();
+}
+
+// A save cut off by SIGTERM leaves no new file behind: the handler removes
+// it. The save runs in a child with a large file, so that its temporary
+// file lives long enough to be seen; the signal goes as soon as it shows.
+TEST(Files, EndingSignalDuringASaveRemovesTheNewFile) {
+    TempDir dir;
+    const std::vector<char> old(100, 'o');
+    const std::vector<char> big(std::size_t(32) << 20, 'n');
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        std::ofstream("big.set", std::ios::binary | std::ios::trunc).write(old.data(), std::streamsize(old.size()));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGTERM, [](int) {
+                pc::files::RemoveTemporaryOnSignal();
+                _exit(143);
+            });
+            _exit(pc::files::SaveWhole("big.set", big.data(), big.size()) == 0 ? 0 : 1);
+        }
+        while (!caught) {
+            int entries = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(".")) entries += entry.exists() ? 1 : 0;
+            if (entries > 1) {
+                kill(pid, SIGTERM);
+                caught = true;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // saved before it was seen: try again
+        }
+        int status = 0;
+        if (caught) waitpid(pid, &status, 0);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"big.set"}) << "attempt " << attempt;
+        const auto size = std::filesystem::file_size("big.set");
+        EXPECT_TRUE(size == old.size() || size == big.size()) << "big.set is whole, old or new: " << size;
+    }
+    if (!caught) GTEST_SKIP() << "every save ended before its new file could be seen";
 }
 
 TEST(KeyScript, BytesAreKeysAndZeroPairsAreExtended) {

@@ -1,10 +1,13 @@
 // The font module: loading "KW7X9.Fnt" with the built-in font behind it,
 // and the shading and placement arithmetic of DrawText.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,24 +63,33 @@ TEST_F(LoadFontTest, LongerFileIsReadOnlyToItsFirst5985Bytes) {
     EXPECT_EQ(errors, "");
 }
 
-TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFont) {
+// A font name that is not a regular file is the missing font: a FIFO
+// without a writer would hold the start-up for ever.
+TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFontWithOneLine) {
+    enum class Kind { Missing, File, Fifo, Folder };
     struct Case {
-        bool present;
+        Kind kind;
         std::size_t size;
         const char* says;  // nothing is said when there is no file at all
     };
     const Case cases[] = {
-        {false, 0, ""},
-        {true, 0, "tiledit: the font file KW7X9.Fnt is too short (0 of 5985 bytes); using the built-in font\n"},
-        {true, 100,
+        {Kind::Missing, 0, ""},
+        {Kind::File, 0, "tiledit: the font file KW7X9.Fnt is too short (0 of 5985 bytes); using the built-in font\n"},
+        {Kind::File, 100,
          "tiledit: the font file KW7X9.Fnt is too short (100 of 5985 bytes); using the built-in font for the rest\n"},
-        {true, 5984,
+        {Kind::File, 5984,
          "tiledit: the font file KW7X9.Fnt is too short (5984 of 5985 bytes); using the built-in font for the rest\n"},
+        {Kind::Fifo, 0, "tiledit: the font file KW7X9.Fnt is not a regular file; using the built-in font\n"},
+        {Kind::Folder, 0, "tiledit: the font file KW7X9.Fnt is not a regular file; using the built-in font\n"},
     };
     for (const Case& c : cases) {
-        std::remove(font::FontFileName);
+        std::filesystem::remove(font::FontFileName);
         const auto bytes = Pattern(c.size);
-        if (c.present) WriteFile(font::FontFileName, bytes);
+        if (c.kind == Kind::File) WriteFile(font::FontFileName, bytes);
+        if (c.kind == Kind::Fifo) {
+            ASSERT_EQ(mkfifo(font::FontFileName, 0644), 0);
+        }
+        if (c.kind == Kind::Folder) std::filesystem::create_directory(font::FontFileName);
         Load();
         std::vector<std::uint8_t> expected(font::BuiltInFont.begin(), font::BuiltInFont.end());
         std::copy(bytes.begin(), bytes.end(), expected.begin());

@@ -10,8 +10,9 @@ wrote must be a reset (or there must be none).
 
 The ways out: the normal end, the break (Ctrl+C, or SIGINT, then a key),
 a runtime error, SIGTERM, SIGHUP, SIGQUIT and a crash signal. Then tiledit's
-save on SIGTERM and SIGHUP, and on a hang-up of the terminal: the tiles in
-memory, exactly, beside the set file, which stays as it was.
+rescue on SIGTERM and SIGHUP, and on a hang-up of the terminal: the tiles in
+memory, exactly, in a new file beside the set file, only when they hold
+edits not stored, and never over anything that is already there.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -21,6 +22,7 @@ import re
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import termios
@@ -223,7 +225,7 @@ def test_signal_right_after_the_terminal_goes_raw():
     shutil.rmtree(folder)
 
 
-# --- tiledit's save on a signal -------------------------------------------------------
+# --- tiledit's rescue on a signal -----------------------------------------------------
 
 def hang_up(t):
     """The terminal goes away (its window closed): the kernel sends SIGHUP."""
@@ -231,42 +233,115 @@ def hang_up(t):
     t.pty.master = os.open("/dev/null", os.O_RDONLY)  # finish() still has one to read and close
 
 
-# (how the signal comes, exit code, whether the settings can still be read)
-SAVE_CASES = [
-    ("SIGHUP", lambda t: os.kill(t.pty.proc.pid, HUP), 128 + HUP, True),
-    ("SIGTERM", lambda t: os.kill(t.pty.proc.pid, TERM), 128 + TERM, True),
-    ("hang-up", hang_up, 128 + HUP, False),
+def kill_with(sig):
+    return lambda t: os.kill(t.pty.proc.pid, sig)
+
+
+def folder_state(folder):
+    """Each name in the folder: its kind, inode and bytes (or link text)."""
+    state = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        st = os.lstat(path)
+        content = None
+        if stat.S_ISREG(st.st_mode):
+            with open(path, "rb") as f:
+                content = f.read()
+        elif stat.S_ISLNK(st.st_mode):
+            content = os.readlink(path)
+        state[name] = (stat.S_IFMT(st.st_mode), st.st_ino, content)
+    return state
+
+
+def shown_entry(entry):
+    return "absent" if entry is None else "%s, %d bytes" % (stat.filemode(entry[0]), len(entry[2] or ""))
+
+
+def earlier_rescues(count):
+    def make(folder):
+        for n in range(count):
+            with open(os.path.join(folder, "Sig.set.save" + (".%d" % n if n else "")), "wb") as f:
+                f.write(bytes([0xF0 + n]) * 9000)
+    return make
+
+
+def link_at_rescue(target):
+    def make(folder):
+        if target == "victim":
+            with open(os.path.join(folder, "victim"), "wb") as f:
+                f.write(b"not to be overwritten")
+        os.symlink(target, os.path.join(folder, "Sig.set.save"))
+    return make
+
+
+def nothing_there(folder):
+    pass
+
+
+ENTER, FILL, SAVE = [b" "], [b" ", b"F", b"y"], [b" ", b"F", b"y", b"S", b"y"]
+SAVED_TO = b"tiledit: the 20 tiles in memory were saved to %s\n"
+
+# (what, set name, what is at the rescue name, keys, how the signal comes,
+#  exit code, the rescue file's name or None, standard error, whether the
+#  terminal settings can still be read afterwards)
+RESCUE_CASES = [
+    ("SIGHUP after an edit", "Sig", nothing_there, FILL, kill_with(HUP), 128 + HUP, "Sig.set.save",
+     SAVED_TO % b"Sig.set.save", True),
+    ("SIGTERM after an edit", "Sig", nothing_there, FILL, kill_with(TERM), 128 + TERM, "Sig.set.save",
+     SAVED_TO % b"Sig.set.save", True),
+    ("hang-up after an edit", "Sig", nothing_there, FILL, hang_up, 128 + HUP, "Sig.set.save",
+     SAVED_TO % b"Sig.set.save", False),
+    ("SIGTERM at the start-up wait", "Sig", nothing_there, [], kill_with(TERM), 128 + TERM, None, b"", True),
+    ("SIGHUP in the editor, nothing edited", "Sig", nothing_there, ENTER, kill_with(HUP), 128 + HUP, None, b"", True),
+    ("SIGTERM right after a save", "Sig", nothing_there, SAVE, kill_with(TERM), 128 + TERM, None, b"", True),
+    ("an earlier rescue there", "Sig", earlier_rescues(1), FILL, kill_with(TERM), 128 + TERM, "Sig.set.save.1",
+     SAVED_TO % b"Sig.set.save.1", True),
+    ("two earlier rescues there", "Sig", earlier_rescues(2), FILL, kill_with(HUP), 128 + HUP, "Sig.set.save.2",
+     SAVED_TO % b"Sig.set.save.2", True),
+    ("a link at the rescue name", "Sig", link_at_rescue("victim"), FILL, kill_with(TERM), 128 + TERM,
+     "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
+    ("a link to a missing file there", "Sig", link_at_rescue("made-by-the-rescue"), FILL, kill_with(TERM),
+     128 + TERM, "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
+    ("a FIFO at the rescue name", "Sig", lambda folder: os.mkfifo(os.path.join(folder, "Sig.set.save")), FILL,
+     kill_with(TERM), 128 + TERM, "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
+    ("no folder for the rescue", "no/Sig", nothing_there, FILL, kill_with(TERM), 128 + TERM, None,
+     b"tiledit: the tiles in memory could not be saved to no/Sig.set.save\n", True),
 ]
 
 
-def test_signal_saves_the_tiles_in_memory():
+def test_signal_rescues_unstored_tiles_without_touching_any_file():
+    """A rescue file holds the tiles in memory exactly, is made only when they
+    hold edits not stored, and is always a new file: whatever already has the
+    name (an earlier rescue, a link, a FIFO) is left as it is."""
     original = set_bytes()
-    # Tile 0 filled with DrawColour 100; the other tiles as in the file.
-    expected = bytes([100] * 400) + original[400:]
-    for how, send, code, settings_readable in SAVE_CASES:
+    filled = bytes([100] * 400) + original[400:]  # tile 0 filled with DrawColour 100
+    for what, name, prepare, keys, send, code, rescue, err, settings_readable in RESCUE_CASES:
         folder = folder_with_files()
         os.rename(os.path.join(folder, "Tiles.set"), os.path.join(folder, "Sig.set"))
-        save = os.path.join(folder, "Sig.set.save")
-        with open(save, "wb") as f:
-            f.write(b"\xff" * 9000)  # a longer save from an earlier run
-        t = Terminal(TILEDIT, ["Sig"], folder)
-        check(t.pty.wait_for(START), "%s: the start-up lines appear" % how)
-        t.pty.type([b" ", b"F", b"y"], pause=0.4)  # into the editor; "FILL", yes
+        prepare(folder)
+        before = folder_state(folder)
+        t = Terminal(TILEDIT, [name], folder)
+        check(t.pty.wait_for(b"File found\r\n" if name == "Sig" else b"File not found, creating new.\r\n"),
+              "%s: the start-up lines appear" % what)
+        t.pty.type(keys, pause=0.4)
         send(t)
         got = t.finish()
-        check(got == code, "%s: exit code %s, not %s" % (how, code, got))
-        with open(os.path.join(folder, "Sig.set"), "rb") as f:
-            check(f.read() == original, "%s: Sig.set is unchanged" % how)
-        with open(save, "rb") as f:
-            saved = f.read()
-        check(len(saved) == 8000, "%s: Sig.set.save has 8000 bytes, not %d" % (how, len(saved)))
-        check(saved[:400] == expected[:400], "%s: tile 0 in the save is the filled one: %r" % (how, saved[:20]))
-        check(saved[400:8000] == expected[400:], "%s: tiles 1..19 in the save are those of the file" % how)
-        check(t.pty.err == b"tiledit: the 20 tiles in memory were saved to Sig.set.save\n",
-              "%s: stderr says where: %r" % (how, t.pty.err))
+        check(got == code, "%s: exit code %s, not %s" % (what, code, got))
+        check(t.pty.err == err, "%s: stderr is %r, not %r" % (what, t.pty.err, err))
+        after = folder_state(folder)
+        expected = dict(before)
+        if keys is SAVE:
+            expected["Sig.set"] = (stat.S_IFREG, None, filled)
+        if rescue is not None:
+            expected[rescue] = (stat.S_IFREG, None, filled)
+        for entry in set(expected) | set(after):
+            want, have = expected.get(entry), after.get(entry)
+            same = want is not None and have is not None and want[0] == have[0] and want[2] == have[2] and (
+                want[1] is None or want[1] == have[1])
+            check(same, "%s: %s is %s, where it should be %s" % (what, entry, shown_entry(have), shown_entry(want)))
         if settings_readable:
-            check(t.restored(), "%s: the terminal settings are back: %s" % (how, t.settings_shown()))
-            check(t.last_colour() in (None, b"", b"0"), "%s: the terminal is left in colour %r" % (how, t.last_colour()))
+            check(t.restored(), "%s: the terminal settings are back: %s" % (what, t.settings_shown()))
+            check(t.last_colour() in (None, b"", b"0"), "%s: the terminal is left in colour %r" % (what, t.last_colour()))
         shutil.rmtree(folder)
 
 
@@ -282,4 +357,5 @@ def test_quit_saves_nothing():
 
 
 harness.run_tests((test_every_way_out_restores_the_terminal, test_signal_right_after_the_terminal_goes_raw,
-                   test_signal_saves_the_tiles_in_memory, test_quit_saves_nothing))
+                   test_signal_rescues_unstored_tiles_without_touching_any_file,
+                   test_quit_saves_nothing))

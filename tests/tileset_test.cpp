@@ -1,10 +1,22 @@
 // The tile set in memory and its set file: loading files of every length,
 // saving without ever losing the previous file, and the start-up state.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,12 +40,6 @@ std::set<std::string> FolderContents(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
-}
-
-mode_t ModeOf(const std::string& name) {
-    struct stat st {};
-    stat(name.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 // The pixels in memory before a load: every byte differs from the file's.
@@ -115,7 +121,7 @@ TEST_F(TileSetTest, FillTileChangesOnlyTheCurrentTile) {
     }
 }
 
-enum class Place { File, Missing, ReadOnly, NoFolder };
+enum class Place { File, Missing, ReadOnly, NoFolder, Fifo, Folder, Device };
 
 struct LoadCase {
     const char* label;
@@ -125,7 +131,10 @@ struct LoadCase {
 };
 
 // Each file covers the pixels it holds, from tile 0 on; the rest keep what
-// they had. Bytes past the 20 tiles are never read.
+// they had. Bytes past the 20 tiles are never read. A set is read only:
+// one without any write bit loads. Only a regular file is a set: a FIFO
+// without a writer would hold the load for ever, a device would give its
+// endless bytes.
 TEST_F(TileSetTest, LoadReplacesWhatTheFileCoversAndNothingElse) {
     const LoadCase cases[] = {
         {"whole set", Place::File, 8000, true},
@@ -134,8 +143,11 @@ TEST_F(TileSetTest, LoadReplacesWhatTheFileCoversAndNothingElse) {
         {"one byte", Place::File, 1, true},
         {"empty", Place::File, 0, true},
         {"missing", Place::Missing, 0, false},
-        {"read-only", Place::ReadOnly, 8000, false},
+        {"read-only", Place::ReadOnly, 8000, true},
         {"no such folder", Place::NoFolder, 0, false},
+        {"FIFO", Place::Fifo, 0, false},
+        {"folder", Place::Folder, 0, false},
+        {"device", Place::Device, 0, false},
     };
     Bytes before(8000);
     for (int k = 0; k < 8000; ++k) before[k] = Before(k);
@@ -146,6 +158,15 @@ TEST_F(TileSetTest, LoadReplacesWhatTheFileCoversAndNothingElse) {
         tileset::SetName = c.place == Place::NoFolder ? "nowhere/Tiles" : "Tiles";
         if (c.place == Place::File || c.place == Place::ReadOnly) WriteFile(SetFile(), FileOf(c.bytes));
         if (c.place == Place::ReadOnly) chmod(SetFile().c_str(), 0444);
+        if (c.place == Place::Fifo) {
+            ASSERT_EQ(mkfifo(SetFile().c_str(), 0644), 0);
+        }
+        if (c.place == Place::Folder) std::filesystem::create_directory(SetFile());
+        // The zero device (1, 5): 8000 zero bytes if it were read.
+        if (c.place == Place::Device && mknod(SetFile().c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
+            std::cout << "[ skipped  ] " << c.label << ": no device node can be made here\n";
+            continue;
+        }
         SetMemory(before);
         tileset::CurrentTile = 3;
 
@@ -187,75 +208,264 @@ TEST_F(TileSetTest, SaveThenLoadGivesBackEveryByteValue) {
     EXPECT_EQ(Memory(), all);
 }
 
-TEST_F(TileSetTest, SaveOverALongerFileLeavesExactlyTheSet) {
-    WriteFile(SetFile(), Bytes(10000, 0x33));
-    SetMemory(MemoryPattern(1));
-    bool saved = false;
-    tileset::SaveSet(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(ReadFile(SetFile()), MemoryPattern(1));
-    EXPECT_EQ(FolderContents(dir.path), std::set<std::string>{"Tiles.set"});
+// --- The save in every file situation ------------------------------------------------
+
+// One entry of a folder tree as lstat sees it: the save must change only
+// the file it writes, and that one only in its bytes.
+struct Entry {
+    mode_t type;
+    ino_t inode;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    nlink_t links;
+    Bytes bytes;       // regular files
+    std::string link;  // symbolic links
+    bool operator==(const Entry&) const = default;
+};
+
+std::string Describe(const Entry& e) {
+    std::ostringstream out;
+    out << "type " << std::oct << e.type << " mode " << e.mode << std::dec << " inode " << e.inode << " owner "
+        << e.owner << ":" << e.group << " links " << e.links << " " << e.bytes.size() << " bytes" << " link '"
+        << e.link << "'";
+    return out.str();
 }
 
-TEST_F(TileSetTest, SaveKeepsTheOldFilesPermissionsOrGivesTheUsualOnes) {
-    const mode_t previous = umask(022);
-    bool saved = false;
-    tileset::SaveSet(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(ModeOf(SetFile()), 0644u);
+using Tree = std::map<std::string, Entry>;
 
-    chmod(SetFile().c_str(), 0600);
-    tileset::SaveSet(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(ModeOf(SetFile()), 0600u);
-    umask(previous);
+Tree Snapshot() {
+    Tree tree;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(".")) {
+        struct stat st {};
+        lstat(item.path().c_str(), &st);
+        Entry e{st.st_mode & S_IFMT, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}, {}};
+        if (S_ISREG(st.st_mode)) e.bytes = ReadFile(item.path()).value_or(Bytes{});
+        if (S_ISLNK(st.st_mode)) e.link = std::filesystem::read_symlink(item.path()).string();
+        tree[item.path().lexically_relative(".").string()] = e;
+    }
+    return tree;
 }
 
-TEST_F(TileSetTest, SaveThroughALinkWritesTheFileItPointsAt) {
-    std::filesystem::create_directory(dir.File("store"));
-    WriteFile(dir.File("store/real.set"), Bytes(8000, 1));
-    std::filesystem::create_symlink("store/real.set", SetFile());
-    SetMemory(MemoryPattern(2));
-    bool saved = false;
-    tileset::SaveSet(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_TRUE(std::filesystem::is_symlink(SetFile()));
-    EXPECT_EQ(ReadFile(dir.File("store/real.set")), MemoryPattern(2));
-    EXPECT_EQ(FolderContents(dir.File("store")), std::set<std::string>{"real.set"});
+// Who saves: whoever runs the tests, root only, or a user without
+// privileges (nobody, when the tests run as root).
+enum class Runs { AsTester, AsRoot, Unprivileged };
+
+struct Runner {
+    bool drop = false;  // to uid/gid, in the child that saves
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+};
+
+// The save runs in a child of its own: it can be another user or under a
+// file size limit there, and a save that waits on a FIFO cannot hold the
+// suite (the alarm ends it). Returns the wait status: exit 1 saved, 0 not.
+int SaveInChild(const Runner& runner, rlim_t sizeLimit) {
+    const Bytes tiles = Memory();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        umask(022);
+        const struct rlimit limit {sizeLimit, sizeLimit};
+        if (sizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        if (runner.drop && (setgroups(0, nullptr) != 0 || setgid(runner.gid) != 0 || setuid(runner.uid) != 0)) _exit(3);
+        bool saved = false;
+        tileset::SaveSet(saved);
+        _exit((saved ? 1 : 0) | (Memory() == tiles ? 0 : 2));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
-// A file without any write permission is read-only for every user, root
-// included, as the file attribute was on the original system.
-TEST_F(TileSetTest, ReadOnlySetFileIsNeitherSavedNorTouched) {
+void MakeFile(const std::string& name, const Bytes& bytes, mode_t mode) {
+    WriteFile(name, bytes);
+    chmod(name.c_str(), mode);
+}
+
+struct SaveSituation {
+    const char* label;
+    const char* setName;
+    Runs runs;
+    // Builds the situation in an empty folder; false when it cannot be made here.
+    std::function<bool(const Runner&)> make;
+    const char* written;  // the file that holds the tiles afterwards; nullptr: saved = false
+    bool sameFile;        // written in place: the old file (inode) itself
+    rlim_t sizeLimit = RLIM_INFINITY;
+};
+
+// A save writes the tiles into the file that the name means and changes
+// nothing else: the file keeps its inode where anything depends on it, its
+// owner, group, mode and links; links stay links; what is not a regular
+// file, or may not be written, is left exactly as it was; and no temporary
+// file stays behind.
+TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
     const Bytes old = FileOf(8000);
-    WriteFile(SetFile(), old);
-    chmod(SetFile().c_str(), 0444);
-    SetMemory(MemoryPattern(3));
-    bool saved = true;
-    tileset::SaveSet(saved);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadFile(SetFile()), old);
-    EXPECT_EQ(ModeOf(SetFile()), 0444u);
-    EXPECT_EQ(FolderContents(dir.path), std::set<std::string>{"Tiles.set"});
-    EXPECT_EQ(Memory(), MemoryPattern(3));
-}
+    const std::string longName = std::string(251, 'n') + ".set";  // 255 bytes, the longest name
+    auto nothing = [](const Runner&) { return true; };
+    auto plain = [old](mode_t mode) {
+        return [old, mode](const Runner&) {
+            MakeFile("Tiles.set", old, mode);
+            return true;
+        };
+    };
+    auto hardLinked = [old](const Runner&) {
+        MakeFile("Tiles.set", old, 0644);
+        return link("Tiles.set", "other.set") == 0;
+    };
+    const SaveSituation cases[] = {
+        {"a new file", "Tiles", Runs::AsTester, nothing, "Tiles.set", false},
+        {"a longer file", "Tiles", Runs::AsTester,
+         [](const Runner&) {
+             MakeFile("Tiles.set", Bytes(10000, 0x33), 0644);
+             return true;
+         },
+         "Tiles.set", false},
+        {"a private file", "Tiles", Runs::AsTester, plain(0600), "Tiles.set", false},
+        {"a file without write bits", "Tiles", Runs::AsTester, plain(0444), nullptr, false},
+        {"no such folder", "nowhere/Tiles", Runs::AsTester, nothing, nullptr, false},
+        {"a folder in the name", "sub/Tiles", Runs::AsTester,
+         [](const Runner&) { return std::filesystem::create_directory("sub"); }, "sub/Tiles.set", false},
+        {"a hard link", "Tiles", Runs::AsTester, hardLinked, "Tiles.set", true},
+        {"another user's file, as root", "Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("Tiles.set", old, 0640);
+             return chown("Tiles.set", 65534, 65534) == 0;
+         },
+         "Tiles.set", false},
+        {"a link to a file", "Tiles", Runs::AsTester,
+         [old](const Runner&) {
+             std::filesystem::create_directory("store");
+             MakeFile("store/real.set", old, 0644);
+             return symlink("store/real.set", "Tiles.set") == 0;
+         },
+         "store/real.set", false},
+        {"a link to a missing file", "Tiles", Runs::AsTester,
+         [](const Runner&) {
+             std::filesystem::create_directory("store");
+             return symlink("store/new.set", "Tiles.set") == 0;
+         },
+         "store/new.set", false},
+        {"a link to a name of 255 bytes", "Tiles", Runs::AsTester,
+         [old, longName](const Runner&) {
+             MakeFile(longName, old, 0644);
+             return symlink(longName.c_str(), "Tiles.set") == 0;
+         },
+         longName.c_str(), false},
+        {"a FIFO", "Tiles", Runs::AsTester, [](const Runner&) { return mkfifo("Tiles.set", 0644) == 0; }, nullptr,
+         false},
+        {"a link to a device", "Tiles", Runs::AsTester,
+         [](const Runner&) {
+             std::filesystem::create_directory("dev");
+             return mknod("dev/zero", S_IFCHR | 0666, makedev(1, 5)) == 0 && symlink("dev/zero", "Tiles.set") == 0;
+         },
+         nullptr, false},
+        {"a folder", "Tiles", Runs::AsTester,
+         [](const Runner&) { return std::filesystem::create_directory("Tiles.set"); }, nullptr, false},
+        {"a folder the user may not write", "ro/Tiles", Runs::Unprivileged,
+         [old](const Runner& runner) {
+             chmod(".", 0755);
+             std::filesystem::create_directory("ro");
+             MakeFile("ro/Tiles.set", old, 0644);
+             if (runner.drop && chown("ro/Tiles.set", runner.uid, runner.gid) != 0) return false;
+             chmod("ro", 0555);
+             return runner.drop || access("ro", W_OK) != 0;
+         },
+         "ro/Tiles.set", true},
+        {"another user's file in a folder the user may write", "shared/Tiles", Runs::Unprivileged,
+         [old](const Runner& runner) {
+             chmod(".", 0755);
+             std::filesystem::create_directory("shared");
+             chmod("shared", 0777);
+             MakeFile("shared/Tiles.set", old, 0644);
+             return runner.drop;  // only root can make a file of someone else
+         },
+         nullptr, false},
+        {"past the file size limit", "Tiles", Runs::AsTester, plain(0644), nullptr, false, 4000},
+        {"a hard link past the file size limit", "Tiles", Runs::AsTester, hardLinked, nullptr, false, 4000},
+        {"extended attributes", "Tiles", Runs::AsTester,
+         [old](const Runner&) {
+             MakeFile("Tiles.set", old, 0644);
+             return setxattr("Tiles.set", "user.origin", "scan", 4, 0) == 0;
+         },
+         "Tiles.set", true},
+    };
+    const bool root = geteuid() == 0;
+    const struct passwd* nobody = getpwnam("nobody");
+    SetMemory(MemoryPattern(6));
+    const Bytes tiles = Memory();
 
-TEST_F(TileSetTest, SaveIntoAMissingFolderFails) {
-    tileset::SetName = "nowhere/Tiles";
-    bool saved = true;
-    tileset::SaveSet(saved);
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(FolderContents(dir.path).empty());
-}
+    for (const SaveSituation& c : cases) {
+        SCOPED_TRACE(c.label);
+        Runner runner;
+        if (c.runs == Runs::AsRoot && !root) {
+            std::cout << "[ skipped  ] " << c.label << ": needs root\n";
+            continue;
+        }
+        if (c.runs == Runs::Unprivileged && root) {
+            if (nobody == nullptr) {
+                std::cout << "[ skipped  ] " << c.label << ": no user nobody to run as\n";
+                continue;
+            }
+            runner = Runner{true, nobody->pw_uid, nobody->pw_gid};
+        }
+        TempDir folder;
+        if (!c.make(runner)) {
+            std::cout << "[ skipped  ] " << c.label << ": the situation cannot be made here\n";
+            continue;
+        }
+        tileset::SetName = c.setName;
+        const Tree before = Snapshot();
 
-TEST_F(TileSetTest, SaveIntoAFolderOfTheName) {
-    std::filesystem::create_directory(dir.File("sub"));
-    tileset::SetName = "sub/Tiles";
-    SetMemory(MemoryPattern(4));
-    bool saved = false;
-    tileset::SaveSet(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(ReadFile(dir.File("sub/Tiles.set")), MemoryPattern(4));
+        const int status = SaveInChild(runner, c.sizeLimit);
+
+        const Tree after = Snapshot();
+        ASSERT_TRUE(WIFEXITED(status)) << "the save ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become the user or take the limit";
+        EXPECT_EQ(WEXITSTATUS(status) & 1, c.written != nullptr ? 1 : 0) << "saved";
+        EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the tiles in memory changed";
+
+        const std::string written = c.written != nullptr ? c.written : "";
+        const auto old = before.find(written);
+        for (const auto& [path, was] : before) {
+            const auto now = after.find(path);
+            if (now == after.end()) {
+                ADD_FAILURE() << path << " is gone";
+                continue;
+            }
+            const bool isWritten = path == written || (old != before.end() && was.inode == old->second.inode);
+            if (!isWritten) {
+                EXPECT_TRUE(now->second == was)
+                    << path << " changed: " << Describe(was) << " -> " << Describe(now->second);
+                continue;
+            }
+            EXPECT_EQ(now->second.type, mode_t(S_IFREG)) << path;
+            EXPECT_TRUE(now->second.bytes == tiles) << path << " holds " << now->second.bytes.size() << " other bytes";
+            EXPECT_EQ(now->second.owner, was.owner) << path;
+            EXPECT_EQ(now->second.group, was.group) << path;
+            EXPECT_EQ(now->second.mode, was.mode) << path;
+            EXPECT_EQ(now->second.links, was.links) << path;
+            if (c.sameFile) {
+                EXPECT_EQ(now->second.inode, was.inode) << path << " is a new file";
+            }
+        }
+        for (const auto& [path, now] : after) {
+            if (before.count(path) != 0) continue;
+            if (path != written) {
+                ADD_FAILURE() << "stray file " << path;
+                continue;
+            }
+            EXPECT_EQ(now.type, mode_t(S_IFREG)) << path;
+            EXPECT_TRUE(now.bytes == tiles) << path;
+            EXPECT_EQ(now.owner, runner.uid) << path;
+            EXPECT_EQ(now.group, runner.gid) << path;
+            EXPECT_EQ(now.mode, 0644u) << path << ": the usual mode under umask 022";
+            EXPECT_EQ(now.links, 1u) << path;
+        }
+        if (!written.empty()) {
+            EXPECT_EQ(after.count(written), 1u) << written << " was not made";
+        }
+    }
 }
 
 struct SaveFault {
@@ -263,11 +473,14 @@ struct SaveFault {
     pc::files::Op op;
     int error;
     int afterCalls;
+    bool inPlace = false;   // a hard-linked set: the file itself is written
+    bool oldKept = true;    // the fault comes before any old byte is overwritten
 };
 
-// However the write goes wrong, the previous set stays on disk byte for
-// byte, the failure is reported, the tiles in memory are kept, no stray
-// file is left, and the next save works.
+// However the write goes wrong, the failure is reported, the tiles in
+// memory are kept, no stray file is left, and the next save works; the
+// previous set stays on disk byte for byte unless the fault came after the
+// bytes were written in place.
 TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
     using pc::files::Op;
     const SaveFault cases[] = {
@@ -279,11 +492,22 @@ TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
         {"device error on close", Op::Close, EIO, 0},
         {"rename refused", Op::Rename, EACCES, 0},
         {"device error on rename", Op::Rename, EIO, 0},
+        {"in place: open refused", Op::Open, EACCES, 0, true},
+        {"in place: disk full while writing", Op::Write, ENOSPC, 0, true},
+        {"in place: device error while writing", Op::Write, EIO, 0, true},
+        {"in place: device error on flush", Op::Flush, EIO, 0, true, false},
+        {"in place: device error on close", Op::Close, EIO, 0, true, false},
     };
     const Bytes old = FileOf(8000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        std::filesystem::remove(dir.File("other.set"));
         WriteFile(SetFile(), old);
+        if (c.inPlace) {
+            ASSERT_EQ(link(SetFile().c_str(), dir.File("other.set").c_str()), 0);
+        }
+        const std::set<std::string> names =
+            c.inPlace ? std::set<std::string>{"Tiles.set", "other.set"} : std::set<std::string>{"Tiles.set"};
         SetMemory(MemoryPattern(5));
         pc::files::ClearFaults();
         pc::files::InjectFault(c.op, c.error, c.afterCalls);
@@ -292,14 +516,19 @@ TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
         tileset::SaveSet(saved);
 
         EXPECT_FALSE(saved);
-        EXPECT_EQ(ReadFile(SetFile()), old);
+        if (c.oldKept) {
+            EXPECT_EQ(ReadFile(SetFile()), old);
+        }
         EXPECT_EQ(Memory(), MemoryPattern(5));
-        EXPECT_EQ(FolderContents(dir.path), std::set<std::string>{"Tiles.set"});
+        EXPECT_EQ(FolderContents(dir.path), names);
 
         pc::files::ClearFaults();
         tileset::SaveSet(saved);
         EXPECT_TRUE(saved);
         EXPECT_EQ(ReadFile(SetFile()), MemoryPattern(5));
+        if (c.inPlace) {
+            EXPECT_EQ(ReadFile(dir.File("other.set")), MemoryPattern(5));
+        }
     }
 }
 
