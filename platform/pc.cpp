@@ -378,6 +378,11 @@ void SetMode(std::uint8_t mode) {
 
 std::uint8_t CurrentMode() { return S().mode; }
 
+bool PresentCanHappen() {
+    State& s = S();
+    return s.mode == ModeGraphics && s.backend->ShowsPictures();
+}
+
 // --- Keyboard ------------------------------------------------------------------
 
 bool KeyWaiting() {
@@ -549,13 +554,15 @@ void Sleep(std::uint32_t ms) {
 void ConsoleWrite(std::string_view text) { S().backend->ConsoleWrite(text); }
 void ConsoleColour(std::uint8_t colour) { S().backend->ConsoleColour(colour & 15); }
 void ConsoleClear() { S().backend->ConsoleClear(); }
+// Both backends write the console through the terminal module.
+int TakeConsoleFailure() { return terminal::TakeWriteFailure(); }
 
 // --- Program end ---------------------------------------------------------------------
 
 ExitProc GetExitProc() { return S().exitProc; }
 void SetExitProc(ExitProc proc) { S().exitProc = proc; }
 
-void Terminate(int code) {
+int Finish(int code) {
     State& s = S();
     while (s.exitProc != nullptr) {
         ExitProc proc = s.exitProc;
@@ -563,8 +570,10 @@ void Terminate(int code) {
         proc();
     }
     s.backend->Tone(0);
-    throw ProgramEnd{code};
+    return code;
 }
+
+void Terminate(int code) { throw ProgramEnd{Finish(code)}; }
 
 void FatalStop(int number, const char* file, unsigned line) {
     std::uint32_t h = 2166136261u;
