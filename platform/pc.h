@@ -79,8 +79,9 @@ void SetExitProc(ExitProc proc);
 [[noreturn]] void Terminate(int code);
 // The same end without the unwinding, for a program that returns from its
 // run to main on its usual way out: runs the termination chain and returns
-// the code for main to return. (A first exception costs a process about
-// 0.3 ms while the unwinder reads its tables.)
+// the code for main to return. (A process's first throw costs it the
+// unwinder's first walk through its tables: 0.01 to 0.03 ms and 0.1 to
+// 0.17 MiB of peak memory when measured.)
 int Finish(int code);
 
 struct ProgramEnd {
