@@ -155,11 +155,15 @@ TEST_P(Pcx2btmFiles, ExitOutputAndBtm) {
     if (c.prepare) c.prepare();
     const Process p = RunPcx2btm(c.args, "k", c.output);
     EXPECT_EQ(p.exitCode, c.exitCode) << p.out << p.err;
-    if (std::strcmp(c.output, ".out") == 0) EXPECT_EQ(p.out, c.out);
+    if (std::strcmp(c.output, ".out") == 0) {
+        EXPECT_EQ(p.out, c.out);
+    }
     EXPECT_EQ(p.err, c.err);
     const auto btm = ReadFile("pic.btm");
     EXPECT_EQ(btm.has_value(), c.btm);
-    if (btm) EXPECT_EQ(btm->size(), 64769u);
+    if (btm) {
+        EXPECT_EQ(btm->size(), 64769u);
+    }
 }
 
 const std::string Goodbye = "Greets and thanks to Zentrovar....\n";
