@@ -1,57 +1,87 @@
 #!/bin/sh
-# Whole-process time and peak memory of one headless pcx2btm conversion of a
-# 320x200 picture, side by side with netpbm's pcxtoppm and ImageMagick's
-# convert reading the same file.
+# Headless pcx2btm against its peers, whole process: wall time and peak
+# memory of one conversion, and of a shell loop over many pictures.
 #
-#   bench/pcx2btm_bench.sh [pcx2btm-binary] [runs]
+#   bench/pcx2btm_bench.sh [-r rounds] [-l pictures] [[NAME=]pcx2btm-binary ...]
 #
-# Two pictures: samples/sunset.PCX (gradients, compresses well) and a noise
-# picture of 256 colours (nearly every pixel a run of one: the decoder's
-# slowest case). "start-up" is pcx2btm --version: loading the program and
-# its shared libraries, without any conversion. Needs hyperfine, jq, netpbm, ImageMagick and /usr/bin/time.
+# Peers, in the same interleaved rounds (bench/proctime.c): netpbm's
+# pcxtoppm writing a .ppm file, and the floor line, bench/pcx_floor.c, the
+# least a program can do to turn the .PCX into the .btm. Several pcx2btm
+# binaries can be given (before=build-a/pcx2btm after=build-b/pcx2btm) to see
+# a change side by side. "start-up" is the last one's --version: loading the
+# program and its libraries, without any conversion.
+#
+# Two pictures: samples/sunset.PCX (gradients, compresses well) and 320x200
+# noise in 256 colours (nearly every pixel a run of one: the decoder's
+# slowest case). Absolute times drift with the machine; the ratios against
+# pcxtoppm in the same rounds hold. Needs cc and netpbm.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-pcx2btm=$(realpath "${1:-$here/build/pcx2btm}")
-runs=${2:-30}
-convert=/usr/bin/convert  # ImageMagick itself, not a wrapper earlier on PATH
+rounds=300
+pictures=1000
+while getopts r:l: option; do
+    case $option in
+        r) rounds=$OPTARG ;;
+        l) pictures=$OPTARG ;;
+        *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] || set -- "$here/build/pcx2btm"
 
-for tool in hyperfine jq pcxtoppm ppmtopcx "$convert" /usr/bin/time; do
+for tool in cc pcxtoppm pgmnoise pgmtoppm pnmquant ppmtopcx; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
-[ -x "$pcx2btm" ] || { echo "no pcx2btm binary at $pcx2btm" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pcx2btm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+# NAME=path pairs for the binaries under test.
+binaries=""
+for spec in "$@"; do
+    case $spec in
+        *=*) name=${spec%%=*} path=${spec#*=} ;;
+        *) name=pcx2btm path=$spec ;;
+    esac
+    path=$(realpath "$path")
+    [ -x "$path" ] || { echo "no pcx2btm binary at $path" >&2; exit 1; }
+    binaries="$binaries $name=$path"
+done
+
+cc -O2 -o "$work/proctime" "$here/bench/proctime.c"
+cc -O2 -o "$work/pcx_floor" "$here/bench/pcx_floor.c"
 cd "$work"
-
 cp "$here/samples/sunset.PCX" sunset.PCX
-# 320x200 noise in 256 colours, through netpbm's own encoder.
-pgmnoise 320 200 2>/dev/null | pgmtoppm white 2>/dev/null | pnmquant 256 2>/dev/null | ppmtopcx -8bit >noise.PCX 2>/dev/null
+pgmnoise -randomseed=7 320 200 2>/dev/null | pgmtoppm white 2>/dev/null | pnmquant 256 2>/dev/null |
+    ppmtopcx -8bit >noise.PCX 2>/dev/null
 printf k >key
-
 export SDL_VIDEODRIVER=dummy
 
-echo "pcx2btm: $pcx2btm"
-echo "runs: $runs (median wall time; peak RSS from /usr/bin/time -v, one run)"
-echo
-printf '%-14s %-9s %10s %11s\n' picture program median_ms max_rss_kb
+echo "machine: $(nproc) cores, $(uname -r); $rounds interleaved rounds, times in ms"
+for spec in $binaries; do echo "${spec%%=*}: ${spec#*=}"; done
+
 for picture in sunset noise; do
-    size=$(wc -c <"$picture.PCX")
-    hyperfine --style none --warmup 3 --runs "$runs" --export-json "$picture.json" \
-        -n pcx2btm "$pcx2btm $picture <key >/dev/null" \
-        -n start-up "$pcx2btm --version >/dev/null" \
-        -n pcxtoppm "pcxtoppm $picture.PCX >out.ppm" \
-        -n convert "$convert $picture.PCX ppm:out.ppm" 2>/dev/null >/dev/null
-    for program in pcx2btm start-up pcxtoppm convert; do
-        median=$(jq -r --arg n "$program" '.results[] | select(.command == $n) | .median * 1000 | . * 100 | round / 100' "$picture.json")
-        case $program in
-            pcx2btm) cmd="$pcx2btm $picture <key >/dev/null" ;;
-            start-up) cmd="$pcx2btm --version >/dev/null" ;;
-            pcxtoppm) cmd="pcxtoppm $picture.PCX >out.ppm" ;;
-            convert) cmd="$convert $picture.PCX ppm:out.ppm" ;;
-        esac
-        rss=$(/usr/bin/time -v sh -c "$cmd" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
-        printf '%-14s %-9s %10s %11s\n' "$picture($size)" "$program" "$median" "$rss"
+    echo
+    echo "$picture.PCX ($(wc -c <"$picture.PCX") bytes), one conversion:"
+    set -- floor="./pcx_floor $picture" pcxtoppm="pcxtoppm $picture.PCX >out.ppm"
+    for spec in $binaries; do
+        set -- "$@" "${spec%%=*}=${spec#*=} $picture <key"
     done
+    last=${binaries##* }
+    set -- "$@" "start-up=${last#*=} --version"
+    ./proctime "$rounds" 20 "$@" | tee "$picture.txt"
+    awk 'NR == 1 {next} {t[$1] = $2; order[NR] = $1}
+         END {printf "against pcxtoppm:"; for (i = 2; i <= NR; i++) printf " %s %.2fx", order[i], t[order[i]] / t["pcxtoppm"]; print ""}' \
+        "$picture.txt"
 done
+
+echo
+echo "a shell loop over $pictures copies of sunset.PCX (3 interleaved rounds):"
+for i in $(seq "$pictures"); do cp sunset.PCX "p$i.PCX"; done
+loop() { echo "sh:for i in \$(seq $pictures); do $1; done"; }
+set -- floor="$(loop './pcx_floor p$i >/dev/null')" pcxtoppm="$(loop 'pcxtoppm p$i.PCX >p$i.ppm')"
+for spec in $binaries; do
+    set -- "$@" "${spec%%=*}=$(loop "${spec#*=} p\$i <key >/dev/null")"
+done
+./proctime 3 1 "$@" | awk 'NR == 1 {print "command         total_ms"; next} {printf "%-12s %12.0f\n", $1, $2}'

@@ -1,29 +1,44 @@
 #!/bin/sh
-# tiledit on the desktop backend in a real X server (Xvfb): CPU at rest in
-# the edit loop, CPU with a button held on a preview cell (a full refresh
-# every pass), start-up to the first editor frame, the delay from a picture
-# change to its present, and peak memory. Each figure is the median of
-# several runs.
+# tiledit on the desktop backend in a real X server (Xvfb) of its own: CPU
+# in the edit loop at rest, with a button held (the first pass paints, the
+# rest change nothing), in a drag across the grid (the pointer moves from cell
+# to cell while painting), and while the colours cycle (the picture changes
+# every pass); the time from the exec to the first editor frame; the delay
+# from a picture change to its present; peak memory. Each figure is the
+# median of several runs.
 #
 #   bench/tiledit_bench.sh [build-dir] [runs]
+#
+# Needs Xvfb, xdotool, cc and the Xlib headers (libx11-dev, which SDL's
+# development package brings).
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$here/build-test}")
+build=$(realpath "${1:-$here/build}")
 runs=${2:-5}
-for tool in Xvfb xdotool /usr/bin/time; do
+for tool in Xvfb xdotool cc /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/tiledit-bench-XXXXXX)
-display=:$((70 + $$ % 50))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY="$display"
-unset SDL_VIDEODRIVER
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
+# The server picks a free display itself and says which; a server that did
+# not start is the end of the benchmark, never a reason to go on with
+# whatever display happens to answer.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset SDL_VIDEODRIVER
+
+cc -O2 -o "$work/first_frame" "$here/bench/first_frame.c" -lX11
 cp "$here/samples/demo.set" "$work/demo.set"
 cp "$build/KW7X9.Fnt" "$work/"
 cd "$work"
@@ -31,46 +46,87 @@ cd "$work"
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.2f\n", (a[m]+a[m+1])/2}'; }
+now() { date +%s.%N; }
+
+# The window point at the middle of frame pixel ($1, $2), 4:3 letterboxed.
+point() {
+    awk -v w="$WIDTH" -v h="$HEIGHT" -v fx="$1" -v fy="$2" 'BEGIN {
+        pw = w; ph = w * 3 / 4; if (ph > h) { ph = h; pw = h * 4 / 3 }
+        printf "%d %d", (w - pw) / 2 + (fx + 0.5) * pw / 320, (h - ph) / 2 + (fy + 0.5) * ph / 200 }'
+}
+
+# A drag of about ten seconds with the left button down: the pointer goes
+# through all 400 grid cells, row by row and back and forth, 50 moves a
+# second, and each move paints a cell.
+drag_moves() {
+    for r in $(seq 0 19); do
+        if [ $((r % 2)) -eq 0 ]; then cols=$(seq 0 19); else cols=$(seq 19 -1 0); fi
+        for c in $cols; do
+            printf 'mousemove --window %s %s sleep 0.02 ' "$window" "$(point $((10 * c + 5)) $((10 * r + 5)))"
+        done
+    done
+}
 
 # One run: tiledit started with its start-up key on a pipe that this script
 # holds open, so that the key script never ends; prints the CPU percentage
-# over 10 s.
+# of one core over the case.
 rm -f keys
 mkfifo keys
 cpu_run() {
-    held=$1
+    case_=$1
     "$build/tiledit" demo <keys >/dev/null 2>&1 &
     pid=$!
     exec 3>keys
     printf ' ' >&3
-    window=$(xdotool search --sync --onlyvisible --name '^tiledit' | head -n 1)
+    window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     sleep 1.5
-    if [ "$held" = held ]; then
-        # Neighbour cell 1 of the preview: frame pixel (222, 112).
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        sx=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {s = (w / 320 < h / 240) ? w / 320 : h / 240; ox = (w - 320 * s) / 2; printf "%d", ox + 222.5 * s}')
-        sy=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {s = (w / 320 < h / 240) ? w / 320 : h / 240; oy = (h - 240 * s) / 2; printf "%d", oy + 112.5 * 240 * s / 200}')
-        xdotool mousemove --window "$window" "$sx" "$sy" mousedown 1
-        sleep 0.5
-    fi
+    case $case_ in
+        held)
+            # Neighbour cell 1 of the preview: frame pixel (222, 112).
+            xdotool mousemove --window "$window" $(point 222 112) mousedown 1
+            sleep 0.5 ;;
+        cycle)
+            printf '~' >&3
+            sleep 0.5 ;;
+        drag)
+            xdotool mousemove --window "$window" $(point 5 5) mousedown 1
+            moves=$(drag_moves) ;;
+    esac
     t0=$(ticks "$pid")
-    sleep 10
+    s0=$(now)
+    if [ "$case_" = drag ]; then
+        # shellcheck disable=SC2086
+        xdotool $moves
+    else
+        sleep 10
+    fi
     t1=$(ticks "$pid")
-    [ "$held" = held ] && xdotool mouseup 1
+    s1=$(now)
+    case $case_ in
+        held | drag) xdotool mouseup 1 ;;
+        cycle) printf ' ' >&3 ;;
+    esac
     exec 3>&-
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN {printf "%.2f\n", (b - a) * 100 / hz / 10}'
+    awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN {printf "%.2f\n", (b - a) * 100 / hz / (s1 - s0)}'
 }
 
-echo "tiledit under Xvfb, $runs runs each (median); machine: $(nproc) cores"
-rest=$(for _ in $(seq "$runs"); do cpu_run rest; done | median)
-echo "CPU at rest in the edit loop, 10 s:              $rest % of one core (mark: 1 %)"
-held=$(for _ in $(seq "$runs"); do cpu_run held; done | median)
-echo "CPU with a button held on a preview cell, 10 s:  $held % of one core (mark: 5 %)"
+echo "tiledit under Xvfb ($DISPLAY), $runs runs each (median); machine: $(nproc) cores"
+for case_ in rest held drag cycle; do
+    cpu=$(for _ in $(seq "$runs"); do cpu_run "$case_"; done | median)
+    case $case_ in
+        rest) what="at rest in the edit loop, 10 s" ;;
+        held) what="button held on a preview cell, 10 s" ;;
+        drag) what="drag across the grid, painting" ;;
+        cycle) what="colour cycling (a change every pass)" ;;
+    esac
+    printf 'CPU %-40s %6s %% of one core\n' "$what:" "$cpu"
+done
 
-start=$(for _ in $(seq "$runs"); do "$build/bench/startup_time" demo 2>&1 >/dev/null </dev/null | awk '/first editor frame/ {print $5}'; done | median)
-echo "start-up to the first shown editor frame:        $start ms"
+start=$(for _ in $(seq "$runs"); do ./first_frame "$build/tiledit" demo; done | median)
+echo "from exec to the first editor frame:            $start ms"
 
 "$build/bench/present_latency" 300 </dev/null
 

@@ -1,6 +1,8 @@
 #include "converter/converter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "converter/hint.h"
@@ -9,6 +11,7 @@
 #include "platform/closing.h"
 #include "platform/pc.h"
 #include "screen/console.h"
+#include "screen/names.h"
 
 namespace converter {
 
@@ -41,6 +44,12 @@ void ConverterExit() {
     pc::SetExitProc(PreviousExit);
 }
 
+// A full disk (a write that stores fewer bytes than asked) is the short
+// write's own number; any other failure keeps the system's.
+[[noreturn]] void WriteFailed(int error, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    pc::FatalStop(error == ENOSPC ? ShortWrite : error, file, line);
+}
+
 void ReleasePictureBuffer() {
     pc::Release(pcx::PictureBuffer);
     pcx::PictureBuffer = nullptr;
@@ -58,15 +67,23 @@ void CopyLineToRow(int line, int row) {
 
 // Shows each line as it is decoded, over its own row and every row below it
 // down to the picture's last, so that the picture unrolls like a blind.
+// The blind is there to be watched: where no present can show it, each row
+// gets only its own line, the last copy the blind makes of it, and the frame
+// ends the same.
 void DecodeAndUnroll() {
     const auto h = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcx::Ymax()) -
                                              static_cast<std::uint16_t>(pcx::Ymin()));
     const int lastLine = std::min<int>(h, LastDecodedLine);
     const int lastRow = std::min<int>(h, pc::FrameHeight - 1);
+    const bool watched = pc::PresentCanHappen();
     for (int line = 0; line <= lastLine; ++line) {
         pcx::DecodeLine(static_cast<std::uint8_t>(line));
-        for (int row = line; row <= lastRow; ++row)
-            CopyLineToRow(line, row);
+        if (watched) {
+            for (int row = line; row <= lastRow; ++row)
+                CopyLineToRow(line, row);
+        } else if (line <= lastRow) {
+            CopyLineToRow(line, line);
+        }
     }
 }
 
@@ -77,16 +94,21 @@ void SetVideoMode(std::uint8_t mode) { pc::SetMode(mode); }
 void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
-    if (pc::files::OpenExisting(inputName, pcx::PcxFile) != 0) {
+    // The picture is only read, so a read-only one is converted too.
+    if (pc::files::OpenReadOnly(inputName, pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
-        console::WriteLine("file" + inputName + " not found");
+        console::WriteLine("file" + names::Printable(inputName) + " not found");
         hint::WriteNotFoundHint(BaseName);
         console::EndProgram(1);
     }
 
     const bool headerPassed = pcx::ReadPcxHeader();
+    // The run goes on to its usual end and exit code 0, but a batch of
+    // conversions should not pass the file by unseen.
+    if (!headerPassed)
+        std::fprintf(stderr, "pcx2btm: %s: not a PCX picture\n", names::Printable(inputName).c_str());
     pcx::ApplyPalette();
     if (headerPassed) {
         DecodeAndUnroll();
@@ -106,22 +128,16 @@ void WriteBtm() {
     std::memcpy(BtmRecord, pcx::PaletteTable.data(), pcx::PaletteTable.size());
     std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);
 
-    pc::files::File output;
-    if (int error = pc::files::Create(BaseName + ".btm", output); error != 0)
-        pc::FatalStop(error);
-    std::size_t put = 0;
-    if (int error = pc::files::Write(output, BtmRecord, BtmRecordBytes, put); error != 0)
-        pc::FatalStop(error);
-    if (put < BtmRecordBytes)
-        pc::FatalStop(ShortWrite);
-    if (int error = pc::files::Close(output); error != 0)
-        pc::FatalStop(error);
+    // Saved whole: whatever fails, an old .btm stays as it was and no part of
+    // the new one is left behind.
+    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes); error != 0)
+        WriteFailed(error);
 
     pc::Release(BtmRecord);
     BtmRecord = nullptr;
 }
 
-void RunPcx2btm(int argc, char** argv) {
+int RunPcx2btm(int argc, char** argv) {
     console::ConsoleInit();
     pc::SetCloseMeans(pc::CloseMeans::Key);
 
@@ -131,6 +147,8 @@ void RunPcx2btm(int argc, char** argv) {
     pcx::PcxHeader.fill(0);
     pcx::PaletteTable.fill(0);
     pcx::PictureBuffer = nullptr;
+    pcx::PcxFileSize = 0;
+    pcx::PcxFileSizeKnown = false;
     BtmRecord = nullptr;
     BaseName = argc > 1 ? argv[1] : "";
     PreviousExit = pc::GetExitProc();
@@ -145,8 +163,11 @@ void RunPcx2btm(int argc, char** argv) {
     WriteBtm();
     SetVideoMode(pc::ModeText);
     ReleasePictureBuffer();
+    pc::TakeConsoleFailure();  // only the closing line's own write counts
     console::WriteLine("Greets and thanks to Zentrovar....");
-    console::EndProgram(0);
+    if (int error = pc::TakeConsoleFailure(); error != 0)
+        WriteFailed(error);
+    return pc::Finish(0);
 }
 
 }  // namespace converter

@@ -15,7 +15,8 @@ extern std::uint8_t* BtmRecord;  // 64769 bytes while WriteBtm runs
 void SetVideoMode(std::uint8_t mode);  // BIOS video service 0
 void ShowPcx();
 void WriteBtm();
-// The whole program after Boot. Ends through pc::Terminate.
-[[noreturn]] void RunPcx2btm(int argc, char** argv);
+// The whole program after Boot. Returns the exit code of the usual end
+// (pc::Finish); every other end goes through pc::Terminate.
+int RunPcx2btm(int argc, char** argv);
 
 }  // namespace converter

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (!pc::Boot("pcx2btm"))
         return pc::NoDisplayExitCode;
     try {
-        converter::RunPcx2btm(argc, argv);
+        return converter::RunPcx2btm(argc, argv);
     } catch (const pc::ProgramEnd& end) {
         return end.code;
     }

@@ -10,6 +10,8 @@ pc::files::File PcxFile;
 std::array<std::uint8_t, 128> PcxHeader{};
 std::array<std::uint8_t, 768> PaletteTable{};
 std::uint8_t* PictureBuffer = nullptr;
+std::uint64_t PcxFileSize = 0;
+bool PcxFileSizeKnown = false;
 
 namespace {
 
@@ -19,14 +21,14 @@ constexpr std::size_t YminOffset = 6;
 constexpr std::size_t YmaxOffset = 10;
 constexpr std::size_t ColormapOffset = 16;
 constexpr std::size_t BytesPerLineOffset = 66;
-constexpr std::uint32_t PaletteProbeDistance = 769;  // marker byte plus 768 palette bytes
+constexpr std::uint64_t PaletteProbeDistance = 769;  // marker byte plus 768 palette bytes
 constexpr int ShortRead = 100;
 
 std::int16_t HeaderWord(std::size_t offset) {
     return static_cast<std::int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
 }
 
-void CheckedSeek(std::uint32_t position) {
+void CheckedSeek(std::uint64_t position) {
     if (int error = pc::files::Seek(PcxFile, position); error != 0)
         pc::FatalStop(error);
 }
@@ -35,24 +37,28 @@ void CheckedSeek(std::uint32_t position) {
 std::uint8_t ReadNeededByte() {
     std::uint8_t byte = 0;
     std::size_t got = 0;
-    if (int error = pc::files::Read(PcxFile, &byte, 1, got); error != 0)
+    if (int error = pc::files::ReadByte(PcxFile, byte, got); error != 0)
         pc::FatalStop(error);
     if (got != 1)
         pc::FatalStop(ShortRead);
     return byte;
 }
 
-std::uint32_t FileSize() {
-    std::uint32_t size = 0;
-    if (int error = pc::files::Size(PcxFile, size); error != 0)
-        pc::FatalStop(error);
-    return size;
+// The picture's size is asked once, when the palette is looked for; the
+// decoder compares its position with it before every code byte.
+std::uint64_t FileSize() {
+    if (!PcxFileSizeKnown) {
+        if (int error = pc::files::Size(PcxFile, PcxFileSize); error != 0)
+            pc::FatalStop(error);
+        PcxFileSizeKnown = true;
+    }
+    return PcxFileSize;
 }
 
 // The decoder stops quietly at the end of the file, so it asks before each
 // code byte whether one is left.
-bool AtEndOfFile(std::uint32_t size) {
-    std::uint32_t position = 0;
+bool AtEndOfFile(std::uint64_t size) {
+    std::uint64_t position = 0;
     if (int error = pc::files::Position(PcxFile, position); error != 0)
         pc::FatalStop(error);
     return position >= size;
@@ -73,10 +79,10 @@ bool ReadPcxHeader() {
 }
 
 bool LoadPalette() {
-    std::uint32_t remembered = 0;
+    std::uint64_t remembered = 0;
     if (int error = pc::files::Position(PcxFile, remembered); error != 0)
         pc::FatalStop(error);
-    const std::uint32_t size = FileSize();
+    const std::uint64_t size = FileSize();
 
     // A file shorter than the probe distance puts the probe before its
     // start, where no byte can be read.
@@ -130,7 +136,7 @@ void DecodeLine(std::uint8_t line) {
     // signed range a run would otherwise wrap it negative, and the line would
     // go on storing in front of its start.
     std::int32_t x = 0;
-    const std::uint32_t size = bytesPerLine > 0 ? FileSize() : 0;
+    const std::uint64_t size = bytesPerLine > 0 ? FileSize() : 0;
     while (x < bytesPerLine) {
         if (AtEndOfFile(size))
             return;

@@ -16,6 +16,9 @@ extern pc::files::File PcxFile;
 extern std::array<std::uint8_t, 128> PcxHeader;
 extern std::array<std::uint8_t, 768> PaletteTable;
 extern std::uint8_t* PictureBuffer;  // PictureBufferBytes, owned by the main program
+// The size of PcxFile in bytes, asked of the system once per run.
+extern std::uint64_t PcxFileSize;
+extern bool PcxFileSizeKnown;
 
 std::int16_t Ymin();
 std::int16_t Ymax();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/names.h"
+#include "screen/names.h"
 #include "editor/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/names.h"
+#include "screen/names.h"
 #include "editor/tileset.h"
 
 namespace signalsave {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "editor/editloop.h"
-#include "editor/names.h"
+#include "screen/names.h"
 #include "editor/namehint.h"
 #include "editor/signalsave.h"
 #include "editor/tileset.h"

@@ -31,6 +31,9 @@ struct Backend {
     virtual void GraphicsMode(bool on) = 0;
     // Shows the picture; the PC calls this at most once per display refresh.
     virtual void Present(const Picture& picture) = 0;
+    // Whether what Present shows reaches anyone (a window does; a backend
+    // that only keeps the frame in memory does not).
+    virtual bool ShowsPictures() { return true; }
 
     // Takes in pending OS events: keys go to the PC's keyboard buffer through
     // pc::input, pointer moves and buttons likewise. Never blocks.

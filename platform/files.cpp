@@ -34,6 +34,7 @@ int Injected(Op op) {
         if (it->after-- > 0) continue;
         const int error = it->error;
         faults.erase(it);
+        detail::armedFaults = static_cast<int>(faults.size());
         return error;
     }
     return 0;
@@ -110,10 +111,10 @@ int Read(File& file, void* into, std::size_t bytes, std::size_t& got) {
     if (file.fd < 0) return EBADF;
     auto* out = static_cast<std::uint8_t*>(into);
     while (got < bytes) {
-        const std::size_t pos = file.position;
+        const std::uint64_t pos = file.position;
         if (pos >= file.bufferStart && pos < file.bufferStart + file.bufferFill) {
-            const std::size_t offset = pos - file.bufferStart;
-            std::size_t n = file.bufferFill - offset;
+            const std::uint64_t offset = pos - file.bufferStart;
+            std::size_t n = static_cast<std::size_t>(file.bufferFill - offset);
             if (n > bytes - got) n = bytes - got;
             std::memcpy(out + got, file.buffer + offset, n);
             got += n;
@@ -126,7 +127,7 @@ int Read(File& file, void* into, std::size_t bytes, std::size_t& got) {
         } while (n < 0 && errno == EINTR);
         if (n < 0) return errno;
         file.bufferStart = pos;
-        file.bufferFill = static_cast<std::size_t>(n);
+        file.bufferFill = static_cast<std::uint64_t>(n);
         if (n == 0) break;  // the end of the file
     }
     return 0;
@@ -152,24 +153,18 @@ int Write(File& file, const void* from, std::size_t bytes, std::size_t& put) {
     return 0;
 }
 
-int Seek(File& file, std::uint32_t position) {
+int Seek(File& file, std::uint64_t position) {
     if (const int e = Injected(Op::Seek)) return e;
     if (file.fd < 0) return EBADF;
     file.position = position;
     return 0;
 }
 
-int Position(File& file, std::uint32_t& position) {
-    if (file.fd < 0) return EBADF;
-    position = static_cast<std::uint32_t>(file.position);
-    return 0;
-}
-
-int Size(File& file, std::uint32_t& size) {
+int Size(File& file, std::uint64_t& size) {
     if (file.fd < 0) return EBADF;
     struct stat st;
     if (fstat(file.fd, &st) != 0) return errno;
-    size = static_cast<std::uint32_t>(st.st_size);
+    size = static_cast<std::uint64_t>(st.st_size);
     return 0;
 }
 
@@ -464,7 +459,14 @@ void RemoveTemporaryOnSignal() {
     errno = savedErrno;
 }
 
-void InjectFault(Op op, int error, int afterCalls) { faults.push_back(Fault{op, error, afterCalls}); }
-void ClearFaults() { faults.clear(); }
+void InjectFault(Op op, int error, int afterCalls) {
+    faults.push_back(Fault{op, error, afterCalls});
+    detail::armedFaults = static_cast<int>(faults.size());
+}
+
+void ClearFaults() {
+    faults.clear();
+    detail::armedFaults = 0;
+}
 
 }  // namespace pc::files

@@ -32,6 +32,8 @@ struct Headless final : Backend {
         record->cursorY = picture.cursorY;
     }
 
+    bool ShowsPictures() override { return record != nullptr && record->watched; }
+
     void Pump() override {}
     // Virtual time moves on. A real program's run waits for its key script
     // when the script has not come yet, rather than spin on an empty pipe.

@@ -17,6 +17,9 @@ struct HeadlessRecord {
     std::vector<std::uint16_t> tones;  // every speaker request in order; 0 is silence
     std::string console;               // text written; a colour change as "\x1b[<n>]"
     long presents = 0;
+    // The presents count as watched, as in a window: a program that draws
+    // only for the eye then draws every step (pc::PresentCanHappen).
+    bool watched = false;
     std::vector<std::uint8_t> shownFrame;           // the frame as last presented
     std::array<std::uint32_t, 256> shownColours{};  // the colours it was shown with
     bool shownCursor = false;

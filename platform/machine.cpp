@@ -115,5 +115,7 @@ bool TakeCloseRequest() {
 void ConsoleWrite(std::string_view text) { S().backend->ConsoleWrite(text); }
 void ConsoleColour(std::uint8_t colour) { S().backend->ConsoleColour(colour & 15); }
 void ConsoleClear() { S().backend->ConsoleClear(); }
+// Both backends write the console through the terminal module.
+int TakeConsoleFailure() { return terminal::TakeWriteFailure(); }
 
 }  // namespace pc

@@ -19,7 +19,7 @@ using detail::State;
 ExitProc GetExitProc() { return S().exitProc; }
 void SetExitProc(ExitProc proc) { S().exitProc = proc; }
 
-void Terminate(int code) {
+int Finish(int code) {
     State& s = S();
     while (s.exitProc != nullptr) {
         ExitProc proc = s.exitProc;
@@ -27,8 +27,10 @@ void Terminate(int code) {
         proc();
     }
     s.backend->Tone(0);
-    throw ProgramEnd{code};
+    return code;
 }
+
+void Terminate(int code) { throw ProgramEnd{Finish(code)}; }
 
 void FatalStop(int number, const char* file, unsigned line) {
     std::uint32_t h = 2166136261u;

@@ -37,12 +37,18 @@ std::uint64_t NowMicros() {
     return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
 }
 
-// write() until done; a console write has nobody to report a failure to.
+// The first failed console write since it was last asked for; set from
+// signal handlers too, hence the plain flag type.
+volatile std::sig_atomic_t writeFailure = 0;
+
+// write() until done. A console write reports nothing to its caller; a
+// program that must know asks TakeWriteFailure.
 void WriteAll(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(STDOUT_FILENO, data, size);
         if (put < 0) {
             if (errno == EINTR) continue;
+            if (writeFailure == 0) writeFailure = errno;
             return;
         }
         data += put;
@@ -145,6 +151,12 @@ void Write(std::string_view text) {
         start = i + 1;
     }
     WriteAll(text.data() + start, text.size() - start);
+}
+
+int TakeWriteFailure() {
+    const int failure = writeFailure;
+    writeFailure = 0;
+    return failure;
 }
 
 void Colour(std::uint8_t colour) {

@@ -23,6 +23,9 @@ void Poll();
 
 // Console output: plain text, or ANSI colours and clears on a terminal.
 void Write(std::string_view text);
+// The error number of the first console write that failed since the last
+// call, or 0; the call clears it.
+int TakeWriteFailure();
 void Colour(std::uint8_t colour);
 void Clear();
 

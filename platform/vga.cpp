@@ -166,6 +166,11 @@ void SetMode(std::uint8_t mode) {
 
 std::uint8_t CurrentMode() { return S().mode; }
 
+bool PresentCanHappen() {
+    State& s = S();
+    return s.mode == ModeGraphics && s.backend->ShowsPictures();
+}
+
 long PresentCount() { return S().presents; }
 std::uint64_t LastPresentMicros() { return S().lastPresent; }
 

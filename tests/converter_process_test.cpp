@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "tests/support/headless.h"
@@ -27,14 +34,14 @@ std::string Slurp(const std::string& name) {
 }
 
 // Runs the converter in the current directory with `keys` as its whole
-// standard input.
-Process RunPcx2btm(const std::vector<std::string>& args, const std::string& keys) {
+// standard input; its standard output goes to `output`.
+Process RunPcx2btm(const std::vector<std::string>& args, const std::string& keys, const char* output = ".out") {
     WriteFile(".keys", Bytes(keys.begin(), keys.end()));
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         const int in = open(".keys", O_RDONLY);
-        const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
@@ -124,6 +131,95 @@ TEST(Pcx2btmProcess, EmptyKeyScriptEndsAsBreak) {
     const Process p = RunPcx2btm({"pic"}, "");
     EXPECT_EQ(p.exitCode, 255);
     EXPECT_FALSE(ReadFile("pic.btm"));
+}
+
+// What a user meets with files and names that are not the plain case.
+struct FileCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::function<void()> prepare;
+    const char* output;  // standard output
+    int exitCode;
+    std::string out, err;
+    bool btm;  // pic.btm written whole
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class Pcx2btmFiles : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(Pcx2btmFiles, ExitOutputAndBtm) {
+    const FileCase& c = GetParam();
+    TempDir dir;
+    WriteFile("pic.PCX", Picture());
+    if (c.prepare) c.prepare();
+    const Process p = RunPcx2btm(c.args, "k", c.output);
+    EXPECT_EQ(p.exitCode, c.exitCode) << p.out << p.err;
+    if (std::strcmp(c.output, ".out") == 0) {
+        EXPECT_EQ(p.out, c.out);
+    }
+    EXPECT_EQ(p.err, c.err);
+    const auto btm = ReadFile("pic.btm");
+    EXPECT_EQ(btm.has_value(), c.btm);
+    if (btm) {
+        EXPECT_EQ(btm->size(), 64769u);
+    }
+}
+
+const std::string Goodbye = "Greets and thanks to Zentrovar....\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Converter, Pcx2btmFiles,
+    ::testing::Values(
+        FileCase{"ReadOnlyPicture", {"pic"}, [] { chmod("pic.PCX", 0444); }, ".out", 0, Goodbye, "", true},
+        FileCase{"NotAPicture",
+                 {"pic"},
+                 [] {
+                     Bytes file = Picture();
+                     file[0] = 5;  // the manufacturer byte
+                     WriteFile("pic.PCX", file);
+                 },
+                 ".out", 0, Goodbye, "pcx2btm: pic.PCX: not a PCX picture\n", true},
+        // The closing line cannot be written: a fatal stop, not a success.
+        FileCase{"ClosingLineOnFullDisk", {"pic"}, nullptr, "/dev/full", 101, "", "", true},
+        FileCase{"ControlBytesInName", {"pic\x1b]0;owned\x07"}, nullptr, ".out", 1,
+                 "filepic?]0;owned?.PCX not found\n", "", false}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// A disk too small for the new .btm: a tmpfs of 48 KiB in a mount namespace
+// of a child process. The run stops with 101, the old .btm stays as it was
+// and no part of the new one is left.
+TEST(Pcx2btmProcess, FullDiskKeepsTheOldBtm) {
+    TempDir dir;
+    const Bytes old(100, 0xAB);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        mkdir("disk", 0755);
+        if (mount("tmpfs", "disk", "tmpfs", 0, "size=48k") != 0) _exit(77);
+        if (chdir("disk") != 0) _exit(78);
+        WriteFile("pic.PCX", Picture());
+        WriteFile("pic.btm", old);
+        const Process p = RunPcx2btm({"pic"}, "k", "../.out");
+        // Seen from outside the namespace through files beside the mount.
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            if (name != ".keys" && name != ".err") names += name + " ";  // the run's own
+        }
+        WriteFile("../names", Bytes(names.begin(), names.end()));
+        WriteFile("../btm", ReadFile("pic.btm").value_or(Bytes()));
+        _exit(p.exitCode);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs can be mounted here (needs a mount namespace)";
+    EXPECT_EQ(WEXITSTATUS(status), 101) << Slurp(".out");
+    EXPECT_TRUE(std::regex_search(Slurp(".out"), std::regex("Runtime error 101 at ")));
+    const std::string names = Slurp("names");
+    EXPECT_TRUE(names == "pic.PCX pic.btm " || names == "pic.btm pic.PCX ") << names;
+    EXPECT_EQ(ReadFile("btm"), old);
 }
 
 TEST(Pcx2btmProcess, HelpAndVersion) {

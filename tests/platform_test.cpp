@@ -294,7 +294,7 @@ TEST(Files, BufferedReadsFollowSeeksAndEndOfFile) {
     ASSERT_EQ(pc::files::Read(f, b, 3, got), 0);
     EXPECT_EQ(b[0], static_cast<std::uint8_t>(4095 * 7));
     EXPECT_EQ(b[2], static_cast<std::uint8_t>(4097 * 7));
-    std::uint32_t pos = 0, size = 0;
+    std::uint64_t pos = 0, size = 0;
     pc::files::Position(f, pos);
     pc::files::Size(f, size);
     EXPECT_EQ(pos, 4098u);

@@ -57,7 +57,9 @@ inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys 
     argv.push_back(nullptr);
 
     ConverterRun run;
-    run.exitCode = RunUntilEnd([&] { converter::RunPcx2btm(static_cast<int>(args.size()), argv.data()); });
+    int returned = -1;
+    run.exitCode = RunUntilEnd([&] { returned = converter::RunPcx2btm(static_cast<int>(args.size()), argv.data()); });
+    if (run.exitCode == -1) run.exitCode = returned;
     run.btm = ReadFile(btmName);
     run.segment.assign(pc::VideoMemory(), pc::VideoMemory() + pc::SegmentSize);
     run.dac = ReadDac();

@@ -1,4 +1,4 @@
-// Set names as bytes: how one is shown on a terminal and how it is cut or
+// Names as bytes: how one is shown on a terminal and how it is cut or
 // shortened without splitting a UTF-8 character that a name from the command
 // line may hold. Start-up, the rescue message and the name field share them.
 #pragma once
