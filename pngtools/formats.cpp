@@ -30,6 +30,25 @@ std::size_t SheetOffset(std::size_t i, int columns) {
 
 }  // namespace
 
+pngfile::Wanted SheetWanted(bool colourToo) {
+    pngfile::Wanted wanted;
+    wanted.maxWidth = wanted.maxHeight = MaxSheetSide;
+    wanted.colourToo = colourToo;
+    wanted.acceptSize = [](std::uint32_t width, std::uint32_t height, std::string& why) {
+        int columns = 0;
+        return SheetColumns(width, height, columns, why);
+    };
+    return wanted;
+}
+
+pngfile::Wanted PictureWanted() {
+    pngfile::Wanted wanted;
+    wanted.maxWidth = pc::FrameWidth;
+    wanted.maxHeight = pc::FrameHeight;
+    wanted.acceptSize = PictureSize;
+    return wanted;
+}
+
 pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent) {
     pngfile::Image sheet;
     sheet.width = Side * columns;

@@ -29,6 +29,9 @@ constexpr int MaxColumns = tileset::TileCount;
 constexpr int SheetRows(int columns) { return (tileset::TileCount + columns - 1) / columns; }
 constexpr std::uint32_t MaxSheetSide = static_cast<std::uint32_t>(tileset::TileSide * tileset::TileCount);
 
+// What png2set reads: a palette sheet, or with colourToo any sheet as RGBA.
+pngfile::Wanted SheetWanted(bool colourToo);
+
 // The editor's palette as 8-bit colours; `transparent` gives entry 0 an
 // alpha of 0.
 pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent);
@@ -46,6 +49,9 @@ constexpr std::size_t BtmPaletteBytes = converter::BtmRecordBytes - pcx::Picture
 constexpr std::size_t BtmSpareAt = converter::BtmRecordBytes - 1;
 constexpr const char* SpareByteKeyword = "btm spare byte";
 static_assert(BtmPaletteBytes == 256 * 3 && BtmSpareAt == BtmPaletteBytes + pc::FrameBytes);
+
+// What png2btm reads: a 320x200 palette image.
+pngfile::Wanted PictureWanted();
 
 // `clamped` tells whether a component above 63 was taken as 63.
 pngfile::Image PictureFromBtm(const BtmBytes& btm, bool& clamped);

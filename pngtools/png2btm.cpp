@@ -27,14 +27,10 @@ int main(int argc, char** argv) {
         case command::Parsed::Run: break;
     }
 
-    pngfile::Wanted wanted;
-    wanted.maxWidth = pc::FrameWidth;
-    wanted.maxHeight = pc::FrameHeight;
-    wanted.acceptSize = formats::PictureSize;
     std::string why;
     pngfile::Image picture;
     formats::BtmBytes btm;
-    if (!pngfile::ReadFile(in, wanted, picture, why) || !formats::BtmFromPicture(picture, btm, why))
+    if (!pngfile::ReadFile(in, formats::PictureWanted(), picture, why) || !formats::BtmFromPicture(picture, btm, why))
         return command::Fail(Program, in, why);
     if (!command::Save(out, btm.data(), btm.size(), why)) return command::Fail(Program, out, why);
     return command::Written;

@@ -30,16 +30,9 @@ int main(int argc, char** argv) {
         case command::Parsed::Run: break;
     }
 
-    pngfile::Wanted wanted;
-    wanted.maxWidth = wanted.maxHeight = formats::MaxSheetSide;
-    wanted.colourToo = nearest;
-    wanted.acceptSize = [](std::uint32_t width, std::uint32_t height, std::string& why) {
-        int columns = 0;
-        return formats::SheetColumns(width, height, columns, why);
-    };
     std::string why;
     pngfile::Image sheet;
-    if (!pngfile::ReadFile(in, wanted, sheet, why)) {
+    if (!pngfile::ReadFile(in, formats::SheetWanted(nearest), sheet, why)) {
         if (why.rfind("not a palette image", 0) == 0) why += " (--nearest maps its colours to tiledit's)";
         return command::Fail(Program, in, why);
     }

@@ -23,6 +23,7 @@ struct Session {
     const Reader* read = nullptr;
     std::vector<std::uint8_t>* out = nullptr;
     char message[256] = {};
+    char warning[256] = {};  // the first, which may say why an error followed
 };
 
 void OnError(png_structp png, png_const_charp text) {
@@ -32,8 +33,12 @@ void OnError(png_structp png, png_const_charp text) {
 }
 
 // Warnings are things libpng has mended or may ignore (an unknown chunk, a
-// palette index past the palette, which is kept as it is).
-void OnWarning(png_structp, png_const_charp) {}
+// palette index past the palette, which is kept as it is), or the detail of
+// an error that follows (a size past the limits, then "Invalid IHDR data").
+void OnWarning(png_structp png, png_const_charp text) {
+    auto* session = static_cast<Session*>(png_get_error_ptr(png));
+    if (session->warning[0] == '\0') std::snprintf(session->warning, sizeof session->warning, "%s", text);
+}
 
 void ReadData(png_structp png, png_bytep into, std::size_t bytes) {
     auto* session = static_cast<Session*>(png_get_io_ptr(png));
@@ -114,11 +119,12 @@ const char* KindName(int colourType) {
 
 // libpng's own words, as the rest of a line: "Not a PNG file" reads
 // "not a PNG file", "IDAT: CRC error" stays.
-std::string Reason(const char* message, const Wanted& wanted) {
-    std::string why = message;
-    if (why.find("width exceeds user limit") != std::string::npos)
+std::string Reason(const Session& s, const Wanted& wanted) {
+    std::string why = s.message;
+    const std::string detail = s.warning;
+    if (detail.find("width exceeds user limit") != std::string::npos)
         return "the picture is wider than " + std::to_string(wanted.maxWidth) + " pixels";
-    if (why.find("height exceeds user limit") != std::string::npos)
+    if (detail.find("height exceeds user limit") != std::string::npos)
         return "the picture is taller than " + std::to_string(wanted.maxHeight) + " pixels";
     if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
         std::islower(static_cast<unsigned char>(why[1])))
@@ -156,7 +162,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
 
     if (!ReadHeader(s)) {
-        why = Reason(s.message, wanted);
+        why = Reason(s, wanted);
         return false;
     }
     png_uint_32 width = 0, height = 0;
@@ -171,7 +177,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
 
     std::size_t rowBytes = 0;
     if (!Prepare(s, indexed, rowBytes)) {
-        why = Reason(s.message, wanted);
+        why = Reason(s, wanted);
         return false;
     }
     const std::size_t pixelBytes = indexed ? 1 : 4;
@@ -186,7 +192,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + rowBytes * y;
     if (!ReadRows(s, rows.data())) {
-        why = Reason(s.message, wanted);
+        why = Reason(s, wanted);
         image = Image{};
         return false;
     }
