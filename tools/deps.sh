@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev libstb-dev libpng-dev)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick netpbm python3 python3-pil
-               clang libclang-rt-14-dev time hyperfine jq)
+               clang libclang-rt-14-dev time hyperfine jq libpng-tools)
 
 packages=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then packages+=("${test_packages[@]}"); fi
