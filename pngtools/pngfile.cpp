@@ -17,7 +17,47 @@ namespace {
 // libpng reports errors by a long jump to the setjmp of the call that is
 // running. Each step below that can fail is a function of its own with
 // nothing to destroy, and the C++ objects live in the caller's frame.
+// The chunks as their bytes pass to libpng: a chunk other than the pixels'
+// that is longer than any that these tools keep is refused by its header,
+// before libpng allocates a buffer of the length it gives.
+struct ChunkWatch {
+    std::uint64_t at = 0;    // bytes read so far
+    std::uint64_t next = 8;  // where the next chunk begins, after the signature
+    std::uint8_t header[8] = {};
+    int have = 0;
+
+    // False, with the reason, for a chunk that is too long.
+    bool Pass(const std::uint8_t* bytes, std::size_t size, char* why, std::size_t whySize) {
+        std::size_t i = 0;
+        while (i < size) {
+            if (at < next) {
+                const std::uint64_t skip = std::min<std::uint64_t>(size - i, next - at);
+                i += static_cast<std::size_t>(skip);
+                at += skip;
+                continue;
+            }
+            header[have++] = bytes[i++];
+            ++at;
+            if (have < 8) continue;
+            have = 0;
+            const std::uint32_t length = png_get_uint_32(header);
+            next = at + length + 4;  // the data and the checksum
+            const bool pixels = std::memcmp(header + 4, "IDAT", 4) == 0;
+            if (!pixels && length > MaxChunkBytes) {
+                const bool named = std::all_of(header + 4, header + 8, [](std::uint8_t c) { return std::isalpha(c); });
+                std::snprintf(why, whySize, "a %.4s%schunk of %u bytes, more than the %zu that these tools read",
+                              named ? reinterpret_cast<const char*>(header + 4) : "", named ? " " : "",
+                              static_cast<unsigned>(length), MaxChunkBytes);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 struct Session {
+    ChunkWatch chunks;
+    char chunkError[128] = {};
     png_structp png = nullptr;
     png_infop info = nullptr;
     const Reader* read = nullptr;
@@ -43,6 +83,8 @@ void OnWarning(png_structp png, png_const_charp text) {
 void ReadData(png_structp png, png_bytep into, std::size_t bytes) {
     auto* session = static_cast<Session*>(png_get_io_ptr(png));
     if ((*session->read)(into, bytes) < bytes) png_error(png, "the file ends too early");
+    if (!session->chunks.Pass(into, bytes, session->chunkError, sizeof session->chunkError))
+        png_error(png, session->chunkError);
 }
 
 bool Append(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t bytes) noexcept {
@@ -129,6 +171,9 @@ std::string Reason(const Session& s, const Wanted& wanted) {
     if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
         std::islower(static_cast<unsigned char>(why[1])))
         why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    // One line, whatever bytes a message quotes.
+    for (char& c : why)
+        if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
     return why.empty() ? "not a readable PNG" : why;
 }
 

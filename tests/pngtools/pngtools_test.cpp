@@ -196,6 +196,18 @@ TEST_F(EditorColours, NearestIsTheSmoothingsChoiceFromTheDac) {
     }
 }
 
+TEST(PngNearest, TheChoosersColoursMapToThemselvesAndItsBlackOnesToTheBackground) {
+    for (int index = 0; index < 256; ++index) {
+        const auto& c = editorpalette::EditorPalette[index];
+        const std::uint8_t got = formats::NearestEditorColour(formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue));
+        if (index == 0 || (index >= 64 && index <= 127)) {
+            EXPECT_EQ(got, index);
+        } else if (index >= 128 && index <= 188) {
+            EXPECT_EQ(got, 0) << index;
+        }
+    }
+}
+
 // --- Round trips ---------------------------------------------------------------
 
 SetBytes SampleSet() {
@@ -465,6 +477,36 @@ TEST(PngBadInput, HeadersAskingForMoreThanNeededAreRefusedAtTheHeader) {
         std::string why;
         EXPECT_FALSE(Decode(png, c.picture ? formats::PictureWanted() : formats::SheetWanted(true), read, why));
         EXPECT_EQ(why, c.reason) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PngBadInput, ChunksLongerThanAnyKeptAreRefusedByTheirHeader) {
+    const Bytes good = Encode(formats::SheetFromSet(SampleSet(), 5, false));
+    const std::size_t afterHeader = 8 + 25;
+    const struct {
+        const char* type;
+        const char* named;
+    } cases[] = {{"tEXt", "tEXt "}, {"zTXt", "zTXt "}, {"iCCP", "iCCP "}, {"prVt", "prVt "}, {"\r\n\x1a\n", ""}};
+    for (const auto& c : cases) {
+        // Only the chunk's header: the length it claims is never read.
+        Bytes png(good.begin(), good.begin() + afterHeader);
+        Put32(png, 84869101);
+        png.insert(png.end(), c.type, c.type + 4);
+        Image read;
+        std::string why;
+        EXPECT_FALSE(Decode(png, formats::SheetWanted(false), read, why));
+        EXPECT_EQ(why, std::string("a ") + c.named + "chunk of 84869101 bytes, more than the 1048576 that these tools read");
+    }
+    // A long text of its own size is read, and one over the limit is not.
+    for (const std::size_t size : {pngfile::MaxChunkBytes - 100, pngfile::MaxChunkBytes + 1}) {
+        Bytes png(good.begin(), good.begin() + afterHeader);
+        Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        text.resize(size, 'x');
+        Chunk(png, "tEXt", text);
+        png.insert(png.end(), good.begin() + afterHeader, good.end());
+        Image read;
+        std::string why;
+        EXPECT_EQ(Decode(png, formats::SheetWanted(false), read, why), size <= pngfile::MaxChunkBytes) << why;
     }
 }
 
