@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/tileset.h"
+#include "screen/editorpalette.h"
 #include "screen/console.h"
 #include "screen/font.h"
 #include "screen/video.h"
@@ -46,11 +47,7 @@ void DrawTileAt(Point origin) {
                             tile[r * tileset::TileSide + c]);
 }
 
-void SetRamp(std::uint8_t first, int (*red)(int), int (*green)(int), int (*blue)(int)) {
-    for (int i = 1; i <= 5; ++i)
-        video::SetPal(static_cast<std::uint8_t>(first + i - 1), static_cast<std::uint8_t>(red(i)),
-                      static_cast<std::uint8_t>(green(i)), static_cast<std::uint8_t>(blue(i)));
-}
+void Set(int entry, const editorpalette::Rgb& rgb) { video::SetPal(static_cast<std::uint8_t>(entry), rgb.red, rgb.green, rgb.blue); }
 
 void Set(int entry, int red, int green, int blue) {
     video::SetPal(static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
@@ -142,24 +139,8 @@ void DrawPalettePanel() {
 }
 
 void SetupPalette() {
-    for (int i = 1; i <= 63; ++i) {
-        if (i == 31)
-            Set(31, 63, 45, 63);
-        else
-            Set(i, i, 50, 60);
-    }
-    for (int k = 0; k < 10; ++k) Set(64 + k, 4 * k + 17, 4 * k + 17, 4 * k + 17);  // grey
-    for (int k = 0; k < 10; ++k) Set(74 + k, k, 4 * k + 25, k);                    // green
-    for (int k = 0; k < 10; ++k) Set(84 + k, k, k, 4 * k + 25);                    // blue
-    for (int k = 0; k < 10; ++k) Set(94 + k, 3 * k + 30, 2 * k + 15, k + 7);       // brown
-    for (int k = 0; k < 5; ++k) Set(104 + k, 3 * k + 30, k, k);                    // red
-    for (int k = 0; k < 2; ++k) Set(109 + k, 3 * k + 7, 3 * k + 7, 3 * k + 10);
-    for (int m = 2; m <= 3; ++m) Set(109 + m, 6 * m + 40, 6 * m + 40, 63);
-    Set(113, 63, 63, 63);
-    for (int k = 0; k < 3; ++k) Set(114 + k, 6 * k + 15, 3 * k + 7, 2 * k + 2);
-    for (int k = 0; k < 2; ++k) Set(117 + k, 5 * k + 30, 3 * k, 6 * k + 30);
-    for (int k = 0; k < 5; ++k) Set(119 + k, 5 * k + 35, 6 * k + 35, 2 * k);  // yellow
-    for (int k = 0; k < 4; ++k) Set(124 + k, 2 * k, 5 * k + 35, 6 * k + 35);  // cyan
+    for (int e = editorpalette::TileColoursFirst; e <= editorpalette::TileColoursLast; ++e)
+        Set(e, editorpalette::EditorPalette[e]);
 }
 
 void SetBackgroundGrey() { video::SetPal(0, 32, 32, 32); }
@@ -188,9 +169,7 @@ void CycleColours() {
 
 void DrawEditorScreen() {
     for (int e = 0; e <= 255; ++e) Set(e, 0, 0, 0);
-    SetRamp(241, [](int i) { return 35 - 5 * i; }, [](int) { return 5; }, [](int) { return 5; });
-    SetRamp(246, [](int i) { return 35 - 6 * i; }, [](int i) { return 45 - 8 * i; }, [](int i) { return 55 - 10 * i; });
-    SetRamp(251, [](int i) { return 10 * i + 5; }, [](int i) { return 5 * i + 5; }, [](int i) { return i + 5; });
+    for (int e = editorpalette::RampsFirst; e <= editorpalette::RampsLast; ++e) Set(e, editorpalette::EditorPalette[e]);
 
     FillRect(0, 0, 319, 199, PanelColour);
     BoxRaised(200, 0, 319, 199);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "screen/editorpalette.h"
+
 #include "screen/mouse.h"
 
 namespace editorscreen {
@@ -18,12 +20,11 @@ constexpr Point NeighbourOrigin[9] = {{0, 0},     {213, 103}, {233, 103}, {253, 
 constexpr Point PreviewCentre = {233, 123};
 constexpr Point OneToOneView = {203, 3};
 
-// The palette's layout: the colour chooser offers entries ChooserFirst to
-// ChooserLast, ChooserColumns to a row; the tile colours begin it.
-constexpr std::uint8_t ChooserFirst = 64;
-constexpr int ChooserColumns = 5;
-constexpr int ChooserRows = 25;
-constexpr std::uint8_t ChooserLast = ChooserFirst + ChooserColumns * ChooserRows - 1;  // 188
+// The palette's layout (the chooser's entries), from the palette itself.
+using editorpalette::ChooserColumns;
+using editorpalette::ChooserFirst;
+using editorpalette::ChooserLast;
+using editorpalette::ChooserRows;
 
 // Interface colours of the palette's three ramps.
 constexpr std::uint8_t RedTextBase = 241;

@@ -1,12 +1,11 @@
 #include "tileops/smooth.h"
 
-#include <cstdlib>
-
 #include "editor/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "tileops/nearest.h"
 
 namespace smooth {
 
@@ -17,8 +16,6 @@ using tileset::Tile;
 using tileset::TileSide;
 constexpr int Last = TileSide - 1;
 
-using editorscreen::ChooserFirst;
-using editorscreen::ChooserLast;
 constexpr std::uint32_t CentreWeight = 8;
 constexpr std::uint32_t WeightSum = 16;
 
@@ -48,28 +45,14 @@ std::uint8_t ShownPixel(int x, int y) { return video::VgaFrame[y * pc::FrameWidt
 
 }  // namespace
 
-// Differences spread over all three components count for less than the same
-// total in one component: the eye forgives a shade more than a tint.
 std::int16_t ColourDistance(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t entry) {
     std::uint8_t pr = 0, pg = 0, pb = 0;
     video::GetPal(entry, pr, pg, pb);
-    const int dr = std::abs(r - pr), dg = std::abs(g - pg), db = std::abs(b - pb);
-    const int spread = (std::abs(dr - db) + std::abs(dr - dg) + std::abs(dg - db)) / 3;
-    return static_cast<std::int16_t>(dr + dg + db + spread);
+    return nearest::Distance(r, g, b, pr, pg, pb);
 }
 
-// The background, then the chooser's colours; a tie keeps the earlier one.
 std::uint8_t NearestColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::uint8_t best = 0;
-    std::int16_t bestDistance = ColourDistance(r, g, b, 0);
-    for (int index = ChooserFirst; index <= ChooserLast; ++index) {
-        const std::int16_t distance = ColourDistance(r, g, b, static_cast<std::uint8_t>(index));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = static_cast<std::uint8_t>(index);
-        }
-    }
-    return best;
+    return nearest::NearestOf([&](std::uint8_t entry) { return ColourDistance(r, g, b, entry); });
 }
 
 // The tile as if it were laid edge to edge with copies of itself.

@@ -1,0 +1,61 @@
+// Sets and .btm pictures as palette images and back: the layouts, the
+// palette's 6-bit and 8-bit forms, and the editor's nearest colour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "converter/converter.h"
+#include "converter/pcx.h"
+#include "editor/tileset.h"
+#include "platform/pc.h"
+#include "pngtools/pngfile.h"
+
+namespace formats {
+
+// 6-bit DAC components and 8-bit PNG components, each the nearest of the
+// other: round(v x 255 / 63) and round(v x 63 / 255). A 6-bit value goes
+// through 8 bits and comes back as it was.
+constexpr std::uint8_t To8(std::uint8_t v6) { return static_cast<std::uint8_t>((v6 * 255 + 31) / 63); }
+constexpr std::uint8_t To6(std::uint8_t v8) { return static_cast<std::uint8_t>((v8 * 63 + 127) / 255); }
+constexpr std::uint8_t DacMax = 63;
+
+// --- Tile sheets: the 20 tiles in rows of `columns`, tile t at column
+// t % columns and row t / columns, cells past the last tile index 0.
+using SetBytes = std::array<std::uint8_t, tileset::SetFileBytes>;
+constexpr int DefaultColumns = 5;
+constexpr int MaxColumns = tileset::TileCount;
+constexpr int SheetRows(int columns) { return (tileset::TileCount + columns - 1) / columns; }
+constexpr std::uint32_t MaxSheetSide = static_cast<std::uint32_t>(tileset::TileSide * tileset::TileCount);
+
+// What png2set reads: a palette sheet, or with colourToo any sheet as RGBA.
+pngfile::Wanted SheetWanted(bool colourToo);
+
+// The editor's palette as 8-bit colours; `transparent` gives entry 0 an
+// alpha of 0.
+pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent);
+// Whether width x height is a sheet, and of how many columns.
+bool SheetColumns(std::uint32_t width, std::uint32_t height, int& columns, std::string& why);
+// A palette sheet gives its indices as they are; an RGBA sheet the editor's
+// nearest colour of each pixel, and index 0 where alpha is 0.
+bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, std::string& why);
+std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// --- Pictures: a .btm is 256 palette entries of 6-bit red, green and blue,
+// the 320x200 pixels row by row, then a spare byte, kept in a text chunk.
+using BtmBytes = std::array<std::uint8_t, converter::BtmRecordBytes>;
+constexpr std::size_t BtmPaletteBytes = converter::BtmRecordBytes - pcx::PictureBufferBytes;
+constexpr std::size_t BtmSpareAt = converter::BtmRecordBytes - 1;
+constexpr const char* SpareByteKeyword = "btm spare byte";
+static_assert(BtmPaletteBytes == 256 * 3 && BtmSpareAt == BtmPaletteBytes + pc::FrameBytes);
+
+// What png2btm reads: a 320x200 palette image.
+pngfile::Wanted PictureWanted();
+
+// `clamped` tells whether a component above 63 was taken as 63.
+pngfile::Image PictureFromBtm(const BtmBytes& btm, bool& clamped);
+bool PictureSize(std::uint32_t width, std::uint32_t height, std::string& why);
+bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& why);
+
+}  // namespace formats

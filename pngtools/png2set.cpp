@@ -1,0 +1,43 @@
+// png2set: a tile sheet PNG back to a set, index for index.
+#include "pngtools/command.h"
+#include "pngtools/formats.h"
+
+namespace {
+
+constexpr command::Program Program = {
+    "png2set",
+    "Usage: png2set [--nearest] IN.png [OUT.set]\n"
+    "Writes the 20 tiles of the palette PNG IN.png, a sheet of 20x20 tiles in\n"
+    "1 to 20 columns as set2png writes it, to the set file OUT.set. The pixels'\n"
+    "palette indices are the tiles' colours, whatever the PNG's palette.\n"
+    "OUT.set is IN with the extension .set unless named.\n"
+    "\n"
+    "  --nearest  also take an RGB or grey PNG: each pixel becomes the nearest\n"
+    "             of tiledit's colours, as its smoothing chooses them, and a\n"
+    "             fully transparent pixel colour 0\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n",
+    ".set"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool nearest = false;
+    std::string in, out;
+    switch (command::Parse(argc, argv, Program, {{"--nearest", &nearest}}, in, out)) {
+        case command::Parsed::Answered: return command::Written;
+        case command::Parsed::Wrong: return command::Misused;
+        case command::Parsed::Run: break;
+    }
+
+    std::string why;
+    pngfile::Image sheet;
+    if (!pngfile::ReadFile(in, formats::SheetWanted(nearest), sheet, why)) {
+        if (why.rfind("not a palette image", 0) == 0) why += " (--nearest maps its colours to tiledit's)";
+        return command::Fail(Program, in, why);
+    }
+    formats::SetBytes set;
+    if (!formats::SetFromSheet(sheet, set, why)) return command::Fail(Program, in, why);
+    if (!command::Save(out, set.data(), set.size(), why)) return command::Fail(Program, out, why);
+    return command::Written;
+}

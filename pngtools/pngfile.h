@@ -1,0 +1,58 @@
+// PNG files in and out through libpng, for the PNG tools: palette images
+// index for index, and other images as 8-bit RGBA when a tool asks for them.
+// Every failure is a false result with one line of reason; nothing is
+// allocated for the pixels before the header has been accepted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pngfile {
+
+struct Colour {
+    std::uint8_t red = 0, green = 0, blue = 0;  // 8-bit components
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+struct Text {
+    std::string keyword, text;
+};
+
+struct Image {
+    std::uint32_t width = 0, height = 0;
+    // A palette image has one index a pixel; any other has four bytes a
+    // pixel, red, green, blue and alpha, row by row.
+    bool indexed = true;
+    std::vector<std::uint8_t> pixels;
+    std::vector<Colour> palette;     // PLTE: 1..256 entries
+    std::vector<std::uint8_t> alpha;  // tRNS of the palette's first entries
+    std::vector<Text> texts;          // tEXt, zTXt and iTXt, in file order
+};
+
+// What a tool takes. acceptSize sees the header's size before anything is
+// allocated for the pixels; it gives the reason when it refuses.
+struct Wanted {
+    std::uint32_t maxWidth = 0, maxHeight = 0;
+    bool colourToo = false;  // also read non-palette images, as RGBA
+    std::function<bool(std::uint32_t width, std::uint32_t height, std::string& why)> acceptSize;
+};
+
+// More than any PNG that these tools read needs, metadata and all.
+constexpr std::uint32_t MaxFileBytes = 16u << 20;
+// The largest single chunk kept in memory (a text or a colour profile).
+constexpr std::size_t MaxChunkBytes = 1u << 20;
+
+// Reads from `read(into, bytes)`, which gives the number of bytes it put
+// (fewer only at the end of the input or on an error).
+using Reader = std::function<std::size_t(std::uint8_t* into, std::size_t bytes)>;
+bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& why);
+bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted, Image& image, std::string& why);
+bool ReadFile(const std::string& name, const Wanted& wanted, Image& image, std::string& why);
+
+// A palette image as an 8-bit palette PNG, into memory.
+bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why);
+
+}  // namespace pngfile
