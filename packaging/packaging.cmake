@@ -8,7 +8,7 @@ set(TILEDIT_PACKAGE_CONTACT "tiledit developers <tiledit-dev@example.org>"
 # The icon is tile 0 of the sample set (red bricks) in the editor's palette,
 # at the sizes of the hicolor theme.
 add_executable(mkicon ${CMAKE_CURRENT_LIST_DIR}/../tools/mkicon.cpp)
-target_link_libraries(mkicon PRIVATE screen tileset platform)
+target_link_libraries(mkicon PRIVATE tileset pngtools_core)
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 set(ICON_FOLDER ${CMAKE_BINARY_DIR}/icons)
 set(ICON_FILES)

@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh build|test
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libsdl2-dev libstb-dev libpng-dev)
+build_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick netpbm python3 python3-pil
                clang time hyperfine jq desktop-file-utils dpkg-dev lintian libpng-tools)
 

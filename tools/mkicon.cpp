@@ -16,61 +16,43 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "editor/tileset.h"
-#include "platform/install.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
-#include "screen/editorscreen.h"
-#include "screen/video.h"
+#include "pngtools/command.h"
+#include "pngtools/formats.h"
+#include "pngtools/pngfile.h"
+#include "screen/editorpalette.h"
 
 namespace {
 
-using Rgba = std::array<std::uint8_t, 4>;
-
 constexpr std::uint8_t FrameColour = 64;  // the darkest grey of the chooser
 
-std::uint8_t Expand(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
-
-// The editor's palette as the window shows it; index 0, the tile
-// background, is see-through.
-std::array<Rgba, 256> EditorColours() {
-    pc::Install(pc::MakeHeadlessBackend(nullptr));
-    editorscreen::SetupPalette();
-    std::array<Rgba, 256> colours{};
-    for (int e = 0; e < 256; ++e) {
-        std::uint8_t r, g, b;
-        video::GetPal(static_cast<std::uint8_t>(e), r, g, b);
-        colours[e] = {Expand(r), Expand(g), Expand(b), static_cast<std::uint8_t>(e == 0 ? 0 : 255)};
-    }
-    return colours;
-}
-
-std::vector<Rgba> Draw(const tileset::Tile& tile, const std::array<Rgba, 256>& colours, int size) {
+// The tile repeated over the square, in the editor's palette; index 0, the
+// tile background, is see-through.
+pngfile::Image Draw(const tileset::Tile& tile, int size) {
+    pngfile::Image icon;
+    icon.width = icon.height = static_cast<std::uint32_t>(size);
+    for (const editorpalette::Rgb& c : editorpalette::EditorPalette)
+        icon.palette.push_back({formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue)});
+    icon.alpha = {0};
     const int scale = std::max(1, (size + tileset::TileSide / 2) / tileset::TileSide);
     const int frame = std::max(1, size / 32);
-    std::vector<Rgba> pixels(static_cast<std::size_t>(size) * size);
+    icon.pixels.resize(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const bool onFrame = x < frame || y < frame || x >= size - frame || y >= size - frame;
             const int c = (x / scale) % tileset::TileSide;
             const int r = (y / scale) % tileset::TileSide;
-            pixels[static_cast<std::size_t>(y) * size + x] =
-                colours[onFrame ? FrameColour : tile[static_cast<std::size_t>(r) * tileset::TileSide + c]];
+            icon.pixels[static_cast<std::size_t>(y) * size + x] =
+                onFrame ? FrameColour : tile[static_cast<std::size_t>(r) * tileset::TileSide + c];
         }
     }
-    return pixels;
+    return icon;
 }
 
-bool WritePng(const std::filesystem::path& path, const std::vector<Rgba>& pixels, int size) {
-    return stbi_write_png(path.c_str(), size, size, 4, pixels.data(), size * 4) != 0;
+bool WritePng(const std::filesystem::path& path, const pngfile::Image& icon) {
+    std::vector<std::uint8_t> png;
+    std::string why;
+    return pngfile::Write(icon, png, why) && command::Save(path.string(), png, why);
 }
 
 }  // namespace
@@ -89,7 +71,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkicon: %s: no tile %s\n", argv[1], argv[2]);
         return 1;
     }
-    const auto colours = EditorColours();
     for (int a = 4; a < argc; ++a) {
         const int size = std::atoi(argv[a]);
         if (size < 1 || size > 1024) {
@@ -99,7 +80,7 @@ int main(int argc, char** argv) {
         const auto folder = std::filesystem::path(argv[3]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error || !WritePng(folder / "tiledit.png", Draw(tile, colours, size), size)) {
+        if (error || !WritePng(folder / "tiledit.png", Draw(tile, size))) {
             std::fprintf(stderr, "mkicon: %s: cannot be written\n", (folder / "tiledit.png").c_str());
             return 1;
         }

@@ -1,6 +1,6 @@
 // screenshot: draws tiledit's editor screen on the headless PC with a set
 // loaded and writes it as a PNG, the way the desktop window shows it: each
-// 6-bit DAC value as round(v * 255 / 63), the 320x200 frame stretched to
+// 6-bit DAC value as round(v * 255 / 63) in its palette, the 320x200 frame stretched to
 // 4:3 with nearest-neighbour scaling.
 //
 //   screenshot <set file> <out.png> [tile number 0..19]
@@ -13,18 +13,13 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "editor/tileset.h"
 #include "platform/headless.h"
 #include "platform/install.h"
 #include "platform/pc.h"
+#include "pngtools/command.h"
+#include "pngtools/formats.h"
+#include "pngtools/pngfile.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/font.h"
@@ -34,8 +29,6 @@ namespace {
 
 constexpr int Width = 960;
 constexpr int Height = 720;
-
-std::uint8_t Expand(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
 
 }  // namespace
 
@@ -72,27 +65,26 @@ int main(int argc, char** argv) {
     video::SetVideoMode(pc::ModeGraphics);
     editorscreen::DrawEditorScreen();
 
-    std::uint8_t colours[256][3];
+    // The window shows the frame through the DAC; the picture keeps its
+    // indices and takes the DAC as its palette.
+    pngfile::Image picture;
+    picture.width = Width;
+    picture.height = Height;
     for (int e = 0; e < 256; ++e) {
         std::uint8_t r, g, b;
         video::GetPal(static_cast<std::uint8_t>(e), r, g, b);
-        colours[e][0] = Expand(r);
-        colours[e][1] = Expand(g);
-        colours[e][2] = Expand(b);
+        picture.palette.push_back({formats::To8(r), formats::To8(g), formats::To8(b)});
     }
     const std::uint8_t* frame = pc::VideoMemory();
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(Width) * Height * 3);
-    for (int y = 0; y < Height; ++y) {
-        for (int x = 0; x < Width; ++x) {
-            const std::uint8_t index = frame[(y * pc::FrameHeight / Height) * pc::FrameWidth + x * pc::FrameWidth / Width];
-            std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * Width + x) * 3];
-            p[0] = colours[index][0];
-            p[1] = colours[index][1];
-            p[2] = colours[index][2];
-        }
-    }
-    if (stbi_write_png(out.c_str(), Width, Height, 3, picture.data(), Width * 3) == 0) {
-        std::fprintf(stderr, "screenshot: %s cannot be written\n", out.c_str());
+    picture.pixels.resize(static_cast<std::size_t>(Width) * Height);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            picture.pixels[static_cast<std::size_t>(y) * Width + x] =
+                frame[(y * pc::FrameHeight / Height) * pc::FrameWidth + x * pc::FrameWidth / Width];
+    std::vector<std::uint8_t> png;
+    std::string why;
+    if (!pngfile::Write(picture, png, why) || !command::Save(out.string(), png, why)) {
+        std::fprintf(stderr, "screenshot: %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }
 
