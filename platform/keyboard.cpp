@@ -16,8 +16,14 @@ bool KeyWaiting() {
     State& s = S();
     detail::Service(s);
     s.idleMousePolls = 0;
-    if (!s.keys.empty()) return true;
-    if (++s.unwatchedKeyTests >= 3) detail::SkipUnwatchedMouseSteps(s);
+    if (!s.keys.empty()) {
+        if (s.unwatchedKeyTests >= 3) detail::DropUnwatchedButtons(s);
+        return true;
+    }
+    if (++s.unwatchedKeyTests >= 3) {
+        detail::SkipUnwatchedMouseSteps(s);
+        detail::DropUnwatchedButtons(s);
+    }
     detail::EndIfNoMoreKeys(s);
     detail::TypeScriptKey(s);
     if (s.news) {
@@ -32,14 +38,18 @@ std::uint16_t WaitKey() {
     State& s = S();
     s.hint = true;  // a program that waits for a key has drawn what it shows
     detail::Service(s);
+    bool waited = false;
     while (s.keys.empty()) {
         if (detail::breakFlag) return 0;  // the BIOS puts 0000h for Ctrl+Break
         detail::SkipUnwatchedMouseSteps(s);
+        detail::DropUnwatchedButtons(s);
         detail::EndIfNoMoreKeys(s);
         detail::TypeScriptKey(s);
         if (!s.keys.empty()) break;
         detail::Wait(s);
+        waited = true;
     }
+    if (waited) detail::DropUnwatchedButtons(s);  // what came with the key
     s.news = false;
     const std::uint16_t entry = s.keys.front();
     s.keys.pop_front();

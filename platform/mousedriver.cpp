@@ -1,5 +1,21 @@
 // The mouse driver of INT 33h: show and hide with the driver's counter (1, 2),
-// position and buttons (3), the range (7, 8); a press is seen before its release.
+// position and buttons (3), the range (7, 8).
+//
+// The position is the driver's own, as on a PC. It moves only when the pointer
+// moves (to where the pointer is, clamped to the range) and when a range is
+// set (clamped into it). A range widened again leaves it where the clamp put
+// it until the pointer next moves: a question pulls the mouse into its area,
+// and a click made afterwards without moving lands there, not on the button
+// that opened the question. A report of the place the pointer already was
+// (every button event carries one) is no motion.
+//
+// Button changes are taken in order, one per poll of function 3, so that a
+// tap between two polls is still seen pressed, then released. A program that
+// reads only the keyboard (a read that has to wait, or key tests with no
+// mouse poll between them) does not see what the buttons did meanwhile: the
+// changes are dropped and the buttons read as they are now, as the script's
+// mouse steps go by unseen.
+#include <algorithm>
 #include <utility>
 
 #include "platform/input.h"
@@ -21,8 +37,25 @@ using detail::S;
 using detail::State;
 
 void detail::ClampMouse(Mouse& m) {
-    m.x = m.rawX < m.xmin ? m.xmin : (m.rawX > m.xmax ? m.xmax : m.rawX);
-    m.y = m.rawY < m.ymin ? m.ymin : (m.rawY > m.ymax ? m.ymax : m.rawY);
+    m.x = std::clamp(m.x, m.xmin, m.xmax);
+    m.y = std::clamp(m.y, m.ymin, m.ymax);
+}
+
+bool detail::PointerAt(Mouse& m, int x, int y) {
+    if (x == m.rawX && y == m.rawY) return false;
+    m.rawX = x;
+    m.rawY = y;
+    m.x = x;
+    m.y = y;
+    ClampMouse(m);
+    return true;
+}
+
+void detail::DropUnwatchedButtons(State& s) {
+    Mouse& m = s.mouse;
+    if (m.pendingButtons.empty()) return;
+    m.buttons = m.pendingButtons.back();
+    m.pendingButtons.clear();
 }
 
 void MouseInterrupt(MouseRegs& r) {
@@ -85,16 +118,14 @@ void MouseInterrupt(MouseRegs& r) {
 
 void input::PointerMoved(int x, int y) {
     State& s = S();
-    if (s.scriptMouse) return;
-    s.mouse.rawX = x;
-    s.mouse.rawY = y;
-    detail::ClampMouse(s.mouse);
+    if (s.scriptMouse || !detail::PointerAt(s.mouse, x, y)) return;
     s.news = true;
     s.hint = true;
 }
 
 void input::Buttons(std::uint16_t buttons) {
     State& s = S();
+    if (s.scriptMouse) return;  // the script's buttons are the ones seen
     s.mouse.pendingButtons.push_back(buttons);
     s.news = true;
 }

@@ -29,7 +29,7 @@ struct Dac {
 };
 
 struct Mouse {
-    int rawX = 0, rawY = 0;  // where the pointer is, before the range
+    int rawX = 0, rawY = 0;  // where the pointer was last, before the range
     int x = 0, y = 0;        // the driver's position, always within the range
     int xmin = 0, xmax = 639, ymin = 0, ymax = 199;
     std::uint16_t buttons = 0;
@@ -92,7 +92,12 @@ void RebuildColours(State& s);
 void MaybePresent(State& s);  // shows the picture when something visible changed
 
 // mousedriver.cpp
-void ClampMouse(Mouse& m);
+void ClampMouse(Mouse& m);  // a range was set: the position into it
+// The pointer is at (x, y): if that is a move, the position follows, clamped.
+bool PointerAt(Mouse& m, int x, int y);
+// The program reads only the keyboard: the buttons' changes since its last
+// mouse poll are dropped, and the buttons read as they are now.
+void DropUnwatchedButtons(State& s);
 
 // scriptplay.cpp: the script as the keyboard and the mouse driver see it.
 void SkipUnwatchedMouseSteps(State& s);

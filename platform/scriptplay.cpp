@@ -17,10 +17,8 @@ void StartMouseStep(State& s) {
         if (step.polls > 0) {
             s.mousePollsLeft = step.polls;
             s.scriptMouse = true;
-            s.mouse.rawX = step.x;
-            s.mouse.rawY = step.y;
+            PointerAt(s.mouse, step.x, step.y);
             s.mouse.buttons = step.buttons;
-            ClampMouse(s.mouse);
             return;
         }
         s.script.steps.pop_front();
@@ -36,8 +34,7 @@ void SkipUnwatchedMouseSteps(State& s) {
     bool skipped = false;
     while (!s.script.steps.empty() && !s.script.steps.front().isKey) {
         const Script::Step& step = s.script.steps.front();
-        s.mouse.rawX = step.x;
-        s.mouse.rawY = step.y;
+        PointerAt(s.mouse, step.x, step.y);
         s.scriptMouse = true;
         s.script.steps.pop_front();
         skipped = true;
@@ -46,7 +43,6 @@ void SkipUnwatchedMouseSteps(State& s) {
         s.mousePollsLeft = 0;
         s.pendingRelease = false;
         s.mouse.buttons = 0;
-        ClampMouse(s.mouse);
     }
 }
 

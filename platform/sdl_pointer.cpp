@@ -57,6 +57,9 @@ void Moved(int wx, int wy) {
     input::PointerMoved(mx, my);
 }
 
+// The event's own place first: a button pressed after a move that was not
+// reported yet is pressed where the pointer is. The place it was already at
+// is no move, so the driver keeps its position.
 void Button(Uint8 button, int wx, int wy, bool down) {
     const std::uint16_t bit = BitOf(button);
     if (bit == 0) return;

@@ -206,6 +206,40 @@ TEST_F(DialogTest, AButtonDismissesTheBoxAndTheLoopActsOnIt) {
     EXPECT_EQ(DialogOf(Shown()), "");
 }
 
+// Save or Load clicked, Y typed, and a click without moving the mouse to
+// dismiss the box: the question pulled the mouse into its area and it stays
+// there when the range is widened again, so the click lands on nothing and
+// Esc then leaves the editor instead of answering a second question.
+struct ClickAgainCase {
+    const char* name;
+    int x, y;  // the button's middle
+    Log log;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClickAgainCase& c) { return out << c.name; }
+
+const ClickAgainCase ClickAgainCases[] = {
+    {"Save", 518, 178, {"ask:SAVE", "box:File Saved"}},
+    {"Load", 438, 178, {"ask:LOAD", "box:  Loaded"}},
+};
+
+struct ClickAgain : DialogTest, ::testing::WithParamInterface<ClickAgainCase> {};
+
+TEST_P(ClickAgain, AClickWithoutMovingAfterTheBoxPressesNothing) {
+    const ClickAgainCase& c = GetParam();
+    WriteFile("Tiles.set", SetBytes(3));
+    const Input input = Input().Click(c.x, c.y, 40).Key('y').Click(c.x, c.y, 40).Entry(0x011B);
+    EXPECT_EQ(Run(input), -1);
+    EXPECT_EQ(rec.log, c.log);
+    int x = 0, y = 0;
+    MousePosition(x, y);
+    EXPECT_EQ(x, std::clamp(c.x, 478, 554));
+    EXPECT_EQ(y, 186);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveAndLoad, ClickAgain, ::testing::ValuesIn(ClickAgainCases),
+                         [](const ::testing::TestParamInfo<ClickAgainCase>& info) { return std::string(info.param.name); });
+
 // --- The name editor ---------------------------------------------------------------
 
 struct NameCase {

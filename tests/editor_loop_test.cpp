@@ -478,7 +478,9 @@ TEST_F(EditLoopTest, AFailedSaveOnTheWayOutIsShownBeforeTheExitQuestion) {
     for (const Case& c : cases) {
         tileset::SetName = c.setName;
         std::filesystem::remove("Tiles.set");
-        EXPECT_EQ(Run(c.input), -1) << c.name;
+        // The mouse comes from its rest to the button: the case before left it
+        // where its question pulled it, beside the button.
+        EXPECT_EQ(Run(K().Move(Input::QuietX, Input::QuietY).Then(c.input)), -1) << c.name;
         EXPECT_EQ(rec.log, c.log) << c.name;
         EXPECT_EQ(std::filesystem::exists("Tiles.set"), c.setName == std::string("Tiles")) << c.name;
     }

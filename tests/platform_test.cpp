@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -213,6 +217,129 @@ TEST(Mouse, ScriptStepHoldsForItsPollsThenLetsGo) {
     EXPECT_EQ(after.cx, 10);
     EXPECT_EQ(after.dx, 20);
 }
+
+// The position moves with the pointer and by a range's clamp, nothing else:
+// a question pulls the mouse into its area, and when the range is widened
+// again the mouse stays there until the pointer moves, so a click made
+// without moving lands where the question left it.
+TEST(Mouse, PositionMovesOnlyWithThePointerAndByTheClamp) {
+    HeadlessPc pc;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int x, y;
+    };
+    const Step steps[] = {
+        {"the pointer over Save", [] { pc::input::PointerMoved(518, 178); }, 518, 178},
+        {"a question's range", [] { Driver(7, 478, 554), Driver(8, 186, 196); }, 518, 186},
+        {"the range widened again", [] { Driver(7, 1, 634), Driver(8, 1, 197); }, 518, 186},
+        {"a click where the pointer already is", [] { pc::input::PointerMoved(518, 178); }, 518, 186},
+        {"the pointer moved", [] { pc::input::PointerMoved(100, 50); }, 100, 50},
+        {"a narrower x range", [] { Driver(7, 200, 300); }, 200, 50},
+        {"moved beyond it", [] { pc::input::PointerMoved(639, 199); }, 300, 197},
+        {"the range widened", [] { Driver(7, 0, 639), Driver(8, 0, 199); }, 300, 197},
+        {"moved by one", [] { pc::input::PointerMoved(638, 199); }, 638, 199},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const auto r = Poll();
+        EXPECT_EQ(r.cx, step.x) << step.what;
+        EXPECT_EQ(r.dx, step.y) << step.what;
+    }
+}
+
+// A person's hand on the window's mouse while the program reads only the
+// keyboard: what the buttons did meanwhile is not kept for later polls, only
+// where they are now. A program that polls the mouse between its key tests
+// sees every tap.
+namespace {
+
+struct Hand final : pc::Backend {
+    static constexpr int KeyArrives = -1;
+    std::deque<std::vector<int>> waits;  // what each idle wait brings: button states, or the key
+    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(nullptr);
+
+    explicit Hand(std::deque<std::vector<int>> w) : waits(std::move(w)) {}
+    void Idle(std::uint32_t maxMicros) override {
+        if (!waits.empty()) {
+            for (int change : waits.front()) {
+                if (change == KeyArrives) {
+                    pc::input::PushKey('k');
+                } else {
+                    pc::input::Buttons(static_cast<std::uint16_t>(change));
+                }
+            }
+            waits.pop_front();
+        }
+        inner->Idle(maxMicros);
+    }
+    void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
+    void Present(const pc::Picture& picture) override { inner->Present(picture); }
+    void Pump() override {}
+    bool CanDeliverKeys() override { return true; }
+    std::uint64_t Microseconds() override { return inner->Microseconds(); }
+    void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
+    void Tone(std::uint16_t hz) override { inner->Tone(hz); }
+    void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
+    void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
+    void ConsoleClear() override { inner->ConsoleClear(); }
+};
+
+enum class Reads { KeyAlone, KeyTests, KeyTestsAndPolls };
+
+struct UnwatchedCase {
+    const char* name;
+    Reads reads;
+    std::deque<std::vector<int>> waits;
+    int pressesSeen;      // by the program's polls, from the start to the last poll
+    std::uint16_t after;  // the buttons at the last poll, a few polls after the key was read
+};
+
+std::ostream& operator<<(std::ostream& out, const UnwatchedCase& c) { return out << c.name; }
+
+constexpr int Key = Hand::KeyArrives;
+
+const UnwatchedCase UnwatchedCases[] = {
+    {"ThreeClicksDuringAReadAreForgotten", Reads::KeyAlone, {{1}, {0}, {1}, {0}, {1}, {0}, {Key}}, 0, 0},
+    {"ClicksThatComeWithTheKeyAreForgotten", Reads::KeyAlone, {{}, {1, 0, 1, 0, Key}}, 0, 0},
+    {"AButtonStillHeldIsSeenHeld", Reads::KeyAlone, {{1}, {0}, {1, Key}}, 1, 1},
+    {"ClicksDuringKeyTestsAloneAreForgotten", Reads::KeyTests, {{1}, {0}, {1}, {0}, {Key}}, 0, 0},
+    {"ClicksWithTheKeyAfterKeyTestsAreForgotten", Reads::KeyTests, {{}, {}, {}, {1, 0, 1, 0, Key}}, 0, 0},
+    {"EveryTapIsSeenByAProgramThatPolls", Reads::KeyTestsAndPolls, {{1, 0}, {1, 0}, {1, 0, Key}}, 3, 0},
+};
+
+struct UnwatchedButtons : ::testing::TestWithParam<UnwatchedCase> {};
+
+}  // namespace
+
+TEST_P(UnwatchedButtons, OnlyThePresentStateIsSeenAfterward) {
+    const UnwatchedCase& c = GetParam();
+    testing_support::InstallPc(std::make_unique<Hand>(c.waits), pc::Script::Open());
+    console::ConsoleInit();
+    int presses = 0;
+    std::uint16_t last = 0;
+    auto watch = [&] {
+        const std::uint16_t now = Poll().bx;
+        if (now != 0 && last == 0) ++presses;
+        last = now;
+    };
+    watch();
+    if (c.reads == Reads::KeyTests) {
+        for (int tests = 0; !console::KeyAvailable(); ++tests) ASSERT_LT(tests, 100);
+    } else if (c.reads == Reads::KeyTestsAndPolls) {
+        for (int tests = 0; !console::KeyAvailable(); ++tests) {
+            ASSERT_LT(tests, 100);
+            watch();
+        }
+    }
+    EXPECT_EQ(console::ReadKey(), 'k');
+    for (int poll = 0; poll < 8; ++poll) watch();
+    EXPECT_EQ(last, c.after);
+    EXPECT_EQ(presses, c.pressesSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramsThatReadKeys, UnwatchedButtons, ::testing::ValuesIn(UnwatchedCases),
+                         [](const ::testing::TestParamInfo<UnwatchedCase>& info) { return std::string(info.param.name); });
 
 namespace {
 std::vector<int> order;

@@ -119,10 +119,11 @@ TEST_F(MouseFarOut, SetRangeLeavesTheAxisWhosePairHoldsAZero) {
     EXPECT_EQ(x, 554);
     EXPECT_EQ(y, 196);
 
-    mouse::MouseSetRange(1, 634, 1, 197);  // both
+    // Both, and wider: the mouse stays where the clamps put it until it moves.
+    mouse::MouseSetRange(1, 634, 1, 197);
     Position(x, y);
-    EXPECT_EQ(x, 634);
-    EXPECT_EQ(y, 197);
+    EXPECT_EQ(x, 554);
+    EXPECT_EQ(y, 196);
 }
 
 }  // namespace

@@ -12,7 +12,12 @@ tall window (bars above and below), presses and releases the RotateTile
 button and then presses F1 (SmoothWrap); after each, S and Y save the set,
 and the file must hold the rotated tile, then the smoothed one. A fourth run
 paints a stroke, and Ctrl+Z and Ctrl+Y in the window take it back and make
-it again: the window shows the tile as before, then as after.
+it again: the window shows the tile as before, then as after. A fifth run
+clicks Save, answers Y and clicks again without moving the mouse to dismiss
+"File Saved": the question kept the mouse in its area, so that click presses
+nothing and Esc leaves the editor. A sixth run clicks on the panel while the
+set name is edited and leaves the pointer over the grid: Enter ends the edit
+and no click is replayed there.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir.
 Exits 77 with a message when Xvfb, xdotool, ImageMagick's import or Pillow
@@ -107,8 +112,8 @@ class Editor:
     def running(self):
         return self.pty.running()
 
-    def finish(self):
-        return self.pty.finish(seconds=20)
+    def finish(self, seconds=20):
+        return self.pty.finish(seconds=seconds)
 
 
 def frame_mismatches(shot, place, expect, skip_box):
@@ -294,6 +299,92 @@ def undo_and_redo_a_stroke(display, folder):
     check(code == 0, "Esc after the undo and redo: exit code 0, not %s" % code)
 
 
+# --- The mouse after a question, and clicks the editor did not read -----------------
+
+SAVE_BUTTON = (259, 178)
+NAME_FIELD = (258, 5)
+GRID_CELL = (55, 55)  # the middle of cell (5, 5)
+PANEL_PLACES = ((250, 82), (230, 90), (270, 95))
+
+
+def click(env, window, place, fx, fy):
+    move(env, window, place, fx, fy)
+    xdotool(env, "click", "1")
+    time.sleep(0.3)
+
+
+def saved_file(path, expected, seconds=5):
+    """The file once it holds `expected`, what it holds at the end, or None when there is none."""
+    deadline = time.time() + seconds
+    data = None
+    while time.time() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            if data == expected:
+                break
+        time.sleep(0.2)
+    return data
+
+
+def click_again_after_a_question(display, folder):
+    """Save clicked, Y, a click without moving dismisses "File Saved"; Esc leaves."""
+    path = os.path.join(folder, "Tiles.set")
+    if os.path.exists(path):
+        os.remove(path)
+    editor = Editor(display, folder)
+    code = None
+    try:
+        editor.start_window()
+        env, window = editor.env, editor.window
+        place = harness.window_place(env, window)
+        click(env, window, place, *SAVE_BUTTON)
+        editor.key("y")
+        check(saved_file(path, bytes(8000)) == bytes(8000), "Save and Y saved the empty set")
+        # A click as a hand makes it, where the pointer still is, over Save:
+        # the button is still held when the box has gone and the loop looks.
+        xdotool(env, "mousedown", "1")
+        time.sleep(0.2)
+        xdotool(env, "mouseup", "1")
+        time.sleep(0.5)
+        editor.key("Escape")
+        code = editor.finish(seconds=5)
+    finally:
+        harness.kill_if_running(editor.proc)
+    check(code == 0, "after the click that dismissed \"File Saved\", Esc leaves the editor: exit code %s" % code)
+
+
+def clicks_while_the_name_is_edited(display, folder):
+    """Three clicks on the panel while the name is edited, the pointer left
+    over the grid, Enter: no click is replayed, so no cell is painted, and S,
+    Y and a key save the set as it was."""
+    path = os.path.join(folder, "Tiles.set")
+    if os.path.exists(path):
+        os.remove(path)
+    editor = Editor(display, folder)
+    code = saved = None
+    try:
+        editor.start_window()
+        env, window = editor.env, editor.window
+        place = harness.window_place(env, window)
+        click(env, window, place, *NAME_FIELD)
+        for fx, fy in PANEL_PLACES:
+            click(env, window, place, fx, fy)
+        move(env, window, place, *GRID_CELL)
+        time.sleep(0.3)
+        editor.key("Return")
+        time.sleep(0.5)
+        editor.save()
+        saved = saved_file(path, bytes(8000))
+        editor.key("Escape")
+        code = editor.finish(seconds=5)
+    finally:
+        harness.kill_if_running(editor.proc)
+    check(saved == bytes(8000), "clicks during the name edit, then Enter over the grid: the set saved afterwards "
+          "is empty, not %r" % (None if saved is None else sorted(set(saved))))
+    check(code == 0, "after the name edit, Esc leaves: exit code %s" % code)
+
+
 # --- RotateTile and SmoothWrap, what the window's input makes of a tile ------------
 
 def rotated(tile):
@@ -412,10 +503,13 @@ def main():
             close_asks_first(display, folder)
             undo_and_redo_a_stroke(display, folder)
             rotate_and_smooth(display, folder)
+            click_again_after_a_question(display, folder)
+            clicks_while_the_name_is_edited(display, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     harness.report("tiledit paints, saves and leaves in its window, asks before a close ends it, "
-                   "undoes and redoes a stroke, and rotates and smooths a tile from the window's input")
+                   "undoes and redoes a stroke, rotates and smooths a tile from the window's input, "
+                   "leaves the mouse where a question put it and replays no click it did not read")
 
 
 main()
