@@ -161,6 +161,10 @@ void MouseSection() {
         if (TrackButton(NameRegion, SetNameField)) {
             dialogs::EditSetName();
             signalsave::NoteSetName();
+            // The editor reads keys only and sets no range, so the pointer
+            // may have wandered onto a button meanwhile; the click that
+            // opened the field is spent, and that button must not act on it.
+            return;
         } else {
             RefreshScreen();
         }

@@ -318,6 +318,18 @@ TEST_F(DialogTest, NameEditorShowsTheTextAndTheShadedCursor) {
     EXPECT_EQ(tileset::SetName, "Tiles");
 }
 
+// The pointer may wander while the name is typed (the name editor reads
+// keys only); the click that opened the field is spent on it, so a button
+// that the pointer ends over does not act by itself when Enter ends the edit.
+TEST_F(DialogTest, TheButtonUnderThePointerAfterTheNameEditDoesNotAct) {
+    for (const auto& [x, y] : {std::pair{600, 178}, std::pair{518, 178}, std::pair{438, 178}, std::pair{600, 191}}) {
+        EXPECT_EQ(Run(Input().Click(516, 5, 40).Keys("a").MoveAtOnce(x, y, 1).Keys("\r").Move(x, y, 5)), 255);
+        EXPECT_EQ(rec.log, (Log{"name:Tiles", "name:TilesA"})) << x << "," << y;
+        EXPECT_EQ(tileset::SetName, "TilesA");
+        tileset::SetName = "Tiles";
+    }
+}
+
 TEST_F(DialogTest, NamesOfEightAndOneCharactersAreCentred) {
     Run(Input().Click(516, 5, 40).Keys(std::string(Erase5) + "abcdefgh\r"));
     EXPECT_EQ(TextAt(Shown(), 228, 2, 246, 8), "ABCDEFGH");
