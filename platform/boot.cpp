@@ -126,8 +126,6 @@ int WriteOptionText(const char* program, const char* text) {
     if (written) return 0;
     const int error = errno != 0 ? errno : EIO;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
-    // Nothing more is to go out on a standard output that failed.
-    std::clearerr(stdout);
     return 1;
 }
 
