@@ -16,7 +16,8 @@ constexpr const char* Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (pc::AnswerOption(argc, argv, Usage, "pcx2btm 1.0.0")) return 0;
+    if (const int code = pc::AnswerOption(argc, argv, "pcx2btm", Usage, "pcx2btm 1.0.0"); code != pc::NotAnOption)
+        return code;
     if (!pc::Boot("pcx2btm"))
         return pc::NoDisplayExitCode;
     try {

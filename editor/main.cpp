@@ -19,7 +19,8 @@ constexpr const char* Usage =
 int main(int argc, char** argv) {
     // The two options come before the PC is started, so that they work
     // without a display. Every other first argument is a name.
-    if (pc::AnswerOption(argc, argv, Usage, "tiledit 1.0.0")) return 0;
+    if (const int code = pc::AnswerOption(argc, argv, "tiledit", Usage, "tiledit 1.0.0"); code != pc::NotAnOption)
+        return code;
     if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);

@@ -1,8 +1,11 @@
 // The real programs' start: which backend, where keys come from, and how the
 // terminal is put back on every way out.
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,15 +43,8 @@ bool NoWindowWanted() {
 
 void OnBreak(int) { input::PushBreak(); }
 
-// Killed, or the terminal went away: a save under way leaves no new file,
-// the program saves what it can, the terminal gets its settings back, and
-// the process ends at once.
-void OnEnd(int signal) {
-    files::RemoveTemporaryOnSignal();
-    if (SignalSave save = CurrentSignalSave(); save != nullptr && signal != SIGQUIT) save(signal);
-    terminal::Restore();
-    _exit(128 + signal);
-}
+// Killed, or the terminal went away.
+void OnEnd(int signal) { EndFromOutside(signal, 128 + signal); }
 
 // A crash still leaves a usable terminal; the signal then does what it would have.
 void OnCrash(int signal) {
@@ -56,18 +52,46 @@ void OnCrash(int signal) {
     raise(signal);  // the handler was reset on entry
 }
 
-void Handle(int signal, void (*handler)(int), int flags) {
+void Handle(int signal, void (*handler)(int), int flags, const sigset_t& mask) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = mask;
     action.sa_flags = flags;
     sigaction(signal, &action, nullptr);
 }
 
+void Handle(int signal, void (*handler)(int), int flags) {
+    sigset_t none;
+    sigemptyset(&none);
+    Handle(signal, handler, flags, none);
+}
+
+// A stop from outside (kill -TSTP, a job control stop; Ctrl+Z in raw mode
+// is only a key): the terminal is handed back while the program is stopped,
+// and taken again when it goes on, as full-screen terminal programs do.
+void OnStop(int) {
+    const int savedErrno = errno;
+    terminal::Suspend();
+    Handle(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP);  // held until unblocked: the stop comes there
+    pthread_sigmask(SIG_UNBLOCK, &stop, &before);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    Handle(SIGTSTP, OnStop, SA_RESTART, EndingSignals());
+    terminal::Resume();
+    errno = savedErrno;
+}
+
 void InstallSignalHandlers() {
     Handle(SIGINT, OnBreak, SA_RESTART);
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnEnd, 0);
-    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    // One end at a time: a second signal waits until the first has done its work.
+    const sigset_t ending = EndingSignals();
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&ending, signal) == 1) Handle(signal, OnEnd, 0, ending);
+    Handle(SIGTSTP, OnStop, SA_RESTART, ending);
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
         // Leave a handler that someone else put there (a sanitizer's) alone.
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
@@ -75,26 +99,50 @@ void InstallSignalHandlers() {
             Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
         }
     }
-    // Console output to a closed pipe is dropped, as a console write reports nothing.
+    // Console output to a closed pipe is dropped, as a console write reports
+    // nothing; a file past the size limit is a failed write, not the end.
     Handle(SIGPIPE, SIG_IGN, 0);
+    Handle(SIGXFSZ, SIG_IGN, 0);
+}
+
+// A descriptor 0, 1 or 2 that the program was started without would be
+// taken by the next file opened (the X connection, a set file), and console
+// lines or key script reads would go there: each gets /dev/null instead.
+void KeepStandardDescriptorsOpen() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// The option text written whole, or one line on standard error.
+int WriteOptionText(const char* program, const char* text) {
+    errno = 0;
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (written) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+    return 1;
 }
 
 }  // namespace
 
-bool AnswerOption(int argc, char** argv, const char* usage, const char* version) {
-    if (argc < 2) return false;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return true;
-    }
+int AnswerOption(int argc, char** argv, const char* program, const char* usage, const char* version) {
+    if (argc < 2) return NotAnOption;
+    if (std::strcmp(argv[1], "--help") == 0) return WriteOptionText(program, usage);
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::puts(version);
-        return true;
+        const std::string line = std::string(version) + "\n";
+        return WriteOptionText(program, line.c_str());
     }
-    return false;
+    return NotAnOption;
 }
 
 bool Boot(const char* programName) {
+    KeepStandardDescriptorsOpen();
     const bool keyScript = !terminal::InputIsTerminal();
     std::unique_ptr<Backend> backend;
     if (NoWindowWanted()) {

@@ -2,6 +2,8 @@
 // close button, and the signals that end the process.
 #pragma once
 
+#include <signal.h>
+
 namespace pc {
 
 // What closing the window means for this program: a key press (Esc) at the
@@ -10,11 +12,28 @@ enum class CloseMeans { Key, Request };
 void SetCloseMeans(CloseMeans means);
 bool TakeCloseRequest();
 
-// What a program saves when the terminal is closed or it is killed (SIGHUP,
-// SIGTERM): called from the signal handler, so only async-signal-safe work.
-// After it the terminal is restored and the process exits with 128 + signal.
+// What a program saves when the terminal is closed, the display goes away
+// or it is killed (SIGHUP, SIGTERM and the other EndingSignals): called from
+// a signal handler, so only async-signal-safe work. After it the terminal is
+// restored and the process exits (128 + signal for a signal).
 using SignalSave = void (*)(int signal);
 void SetSignalSave(SignalSave save);
-SignalSave CurrentSignalSave();
+
+// Every signal whose default would end the process and that ends it here
+// through EndFromOutside: SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR and the
+// real-time signals. SIGINT is the break; SIGPIPE and SIGXFSZ are ignored, so
+// that a write fails with an error instead; the crash signals re-raise.
+sigset_t EndingSignals();
+
+// The end of a run that the outside world asked for (a signal, a terminal
+// that hung up, a display that went away): a save under way leaves no new
+// file, the signal save runs (not for SIGQUIT), the terminal gets its
+// settings back and the process exits with `exitCode` at once.
+// Async-signal-safe.
+[[noreturn]] void EndFromOutside(int signal, int exitCode);
+
+// The exit code of a run whose X server went away or closed its connection.
+constexpr int DisplayLostExitCode = 251;
 
 }  // namespace pc

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/closing.h"
+
 namespace pc::files {
 
 namespace {
@@ -207,15 +209,13 @@ volatile std::sig_atomic_t temporaryHeld = 0;
 int temporaryFolder = -1;
 char temporaryName[NAME_MAX + 1] = {};
 
-// Holds back SIGTERM, SIGHUP and SIGQUIT for a few steps that must not be
-// cut in two: making or renaming the new file and noting it, or an
+// Holds back the signals that end the program for a few steps that must not
+// be cut in two: making or renaming the new file and noting it, or an
 // in-place write, which a signal would leave half old, half new.
 struct EndSignalsHeld {
     sigset_t previous;
     EndSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+        const sigset_t held = EndingSignals();
         pthread_sigmask(SIG_BLOCK, &held, &previous);
     }
     ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }

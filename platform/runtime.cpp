@@ -1,10 +1,14 @@
 // The run time beneath the programs: the exit chain and Terminate, the
 // runtime error stop, the heap, and the save a program makes when killed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 
 #include "platform/closing.h"
+#include "platform/files.h"
 #include "platform/pcstate.h"
+#include "platform/terminal.h"
 #include "platform/testhooks.h"
 
 namespace pc {
@@ -55,6 +59,22 @@ void Release(std::uint8_t* block) { delete[] block; }
 void FailAllocation(int afterCalls) { S().failAllocationIn = afterCalls; }
 
 void SetSignalSave(SignalSave save) { signalSave = save; }
-SignalSave CurrentSignalSave() { return signalSave; }
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                       SIGSTKFLT, SIGIO, SIGPWR})
+        sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+}
+
+void EndFromOutside(int signal, int exitCode) {
+    files::RemoveTemporaryOnSignal();
+    if (signalSave != nullptr && signal != SIGQUIT) signalSave(signal);
+    terminal::Restore();
+    _exit(exitCode);
+}
 
 }  // namespace pc

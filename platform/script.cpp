@@ -2,13 +2,13 @@
 // input which is not a terminal delivers as it arrives.
 #include "platform/script.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/install.h"
+#include "platform/pcstate.h"
 
 namespace pc {
 
@@ -85,7 +85,25 @@ std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script
     return i;
 }
 
-bool StdinScriptEnabled() { return stdinScript && !stdinEnded; }
+namespace {
+
+// The key script is read only as far as the program takes it: at most this
+// many steps wait, and the rest stays in the pipe (the writer then waits) or
+// in the file. An endless script (/dev/zero, `yes`) costs no more memory than
+// a short one.
+constexpr std::size_t ScriptRoom = 1024;
+
+std::size_t StepsWaiting() { return detail::state == nullptr ? 0 : detail::state->script.steps.size(); }
+
+void EndStdinScript() {
+    stdinEnded = true;
+    carrying = false;  // a 0 byte at the very end has no partner: dropped
+    AppendScript(Script{}, true);
+}
+
+}  // namespace
+
+bool StdinScriptEnabled() { return stdinScript && !stdinEnded && StepsWaiting() < ScriptRoom; }
 
 void ResetStdinScript() {
     stdinScript = false;
@@ -94,43 +112,42 @@ void ResetStdinScript() {
     carry = 0;
 }
 
+// Standard input keeps its flags: the descriptor is shared with whoever
+// reads the same pipe after the program (a shell's next command), and a
+// non-blocking flag would outlive even a SIGKILL. A poll says when a read
+// will not wait.
 void EnableStdinScript() {
     stdinScript = true;
     stdinEnded = false;
     carrying = false;
-    const int flags = fcntl(STDIN_FILENO, F_GETFL);
-    if (flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
 }
 
-// Takes what standard input holds now, without waiting for more.
+// Takes what standard input holds now, without waiting for more, as far as
+// there is room.
 void PollStdinScript() {
     if (!stdinScript || stdinEnded) return;
-    std::uint8_t buffer[512];
-    for (;;) {
-        std::size_t have = 0;
-        if (carrying) buffer[have++] = carry;
-        const ssize_t got = read(STDIN_FILENO, buffer + have, sizeof buffer - have);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                stdinEnded = true;
-                AppendScript(Script{}, true);
-            }
-            return;
-        }
-        if (got == 0) {
-            stdinEnded = true;
-            carrying = false;  // a 0 byte at the very end has no partner: dropped
-            AppendScript(Script{}, true);
-            return;
-        }
-        have += static_cast<std::size_t>(got);
-        Script more;
-        const std::size_t used = DecodeKeyScript(buffer, have, more);
-        carrying = used < have;
-        if (carrying) carry = buffer[used];
-        AppendScript(more, false);
+    const std::size_t waiting = StepsWaiting();
+    if (waiting >= ScriptRoom) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+    std::uint8_t buffer[ScriptRoom + 1];
+    std::size_t have = 0;
+    if (carrying) buffer[have++] = carry;
+    const ssize_t got = read(STDIN_FILENO, buffer + have, ScriptRoom - waiting);
+    if (got < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) EndStdinScript();
+        return;
     }
+    if (got == 0) {
+        EndStdinScript();
+        return;
+    }
+    have += static_cast<std::size_t>(got);
+    Script more;
+    const std::size_t used = DecodeKeyScript(buffer, have, more);
+    carrying = used < have;
+    if (carrying) carry = buffer[used];
+    AppendScript(more, false);
 }
 
 }  // namespace pc

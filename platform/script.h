@@ -53,7 +53,9 @@ std::size_t DecodeKeyScript(const std::uint8_t* bytes, std::size_t count, Script
 
 // The key script on a standard input that is not a terminal: Boot's switch,
 // read as it arrives without waiting (PollStdinScript, at every look for
-// input), and whether it is still open for an idle wait to watch.
+// input) and only as far as the program takes its keys (a small bounded
+// buffer), and whether an idle wait should watch it (still open, and room
+// for more). Standard input's flags are never changed.
 void EnableStdinScript();
 void PollStdinScript();
 bool StdinScriptEnabled();

@@ -219,6 +219,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const char* title, std::string* why)
         sdl::Shutdown();
         return fail(reason);
     }
+    sdl::WatchForLostDisplay(title);
     static bool atExit = false;
     if (!atExit) std::atexit(sdl::Shutdown);
     atExit = true;

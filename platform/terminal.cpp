@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/closing.h"
 #include "platform/input.h"
 
 namespace pc::terminal {
@@ -70,11 +71,15 @@ bool OutputIsTerminal() {
     return outputTerminal == 1;
 }
 
-void EnterRawMode() {
-    if (rawActive || !InputIsTerminal()) return;
-    OutputIsTerminal();  // decided now, so that Restore need not ask
+namespace {
+
+volatile std::sig_atomic_t suspended = 0;  // raw mode left for a stop, to be taken again
+
+// The terminal's present settings kept in `saved`, and raw mode made from
+// them. Async-signal-safe, for Resume.
+bool TakeRawMode() {
     struct termios raw {};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
     raw = saved;
     // ISIG off: Ctrl+C arrives as a byte and becomes the break. Output
     // processing stays as it was, so other writers' line ends still work.
@@ -87,9 +92,31 @@ void EnterRawMode() {
     rawActive = 1;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
         rawActive = 0;
-        return;
+        return false;
     }
-    decoder = KeyDecoder{};
+    return true;
+}
+
+}  // namespace
+
+void EnterRawMode() {
+    if (rawActive || !InputIsTerminal()) return;
+    OutputIsTerminal();  // decided now, so that Restore need not ask
+    if (TakeRawMode()) decoder = KeyDecoder{};
+}
+
+void Suspend() {
+    if (!rawActive) return;
+    suspended = 1;
+    Restore();
+}
+
+void Resume() {
+    if (!suspended) return;
+    suspended = 0;
+    // What the shell gave back may differ from before the stop; that is
+    // what the next way out restores.
+    TakeRawMode();
 }
 
 void Restore() {
@@ -111,10 +138,15 @@ void Poll() {
     // A bounded number of reads: a flood of bytes must not hold the program.
     for (int round = 0; round < 16; ++round) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+        if (::poll(&p, 1, 0) <= 0) break;
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) break;
         std::uint8_t bytes[256];
         const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got <= 0) break;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        // The terminal is gone (a pty whose other side closed, with no SIGHUP
+        // when it is not the controlling terminal): it will never type again,
+        // and waiting on it would only spin.
+        if (got <= 0) EndFromOutside(SIGHUP, 128 + SIGHUP);
         decoder.Feed(bytes, static_cast<std::size_t>(got), out);
         lastByteMicros = NowMicros();
     }

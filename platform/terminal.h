@@ -16,9 +16,15 @@ bool OutputIsTerminal();  // standard output is a terminal: colours and clears a
 // and async-signal-safe, so every way out can call it.
 void EnterRawMode();
 void Restore();
+// For a stop (SIGTSTP): the settings given back while the program is
+// stopped, and raw mode taken again from the settings found on continuing.
+// Async-signal-safe.
+void Suspend();
+void Resume();
 
 // Reads what the terminal has typed, without waiting, and feeds the
-// keyboard buffer (pc::input::PushKey, PushBreak for Ctrl+C).
+// keyboard buffer (pc::input::PushKey, PushBreak for Ctrl+C). A terminal
+// that has hung up (end of file or an error) ends the run as SIGHUP does.
 void Poll();
 
 // Console output: plain text, or ANSI colours and clears on a terminal.

@@ -112,9 +112,11 @@ class Pty:
 
     def start(self, command, folder, env, keep_slave=False, **popen_args):
         """With `keep_slave` the test holds the slave side open, to read the
-        settings after the program has gone."""
+        settings after the program has gone. The program runs in a session
+        of its own unless `popen_args` say otherwise."""
+        popen_args.setdefault("start_new_session", True)
         self.proc = subprocess.Popen(command, cwd=folder, stdin=self.slave, stdout=self.slave,
-                                     stderr=subprocess.PIPE, env=env, start_new_session=True, **popen_args)
+                                     stderr=subprocess.PIPE, env=env, **popen_args)
         if not keep_slave:
             os.close(self.slave)
             self.slave = None
