@@ -14,8 +14,9 @@ constexpr int NoDisplayExitCode = 250;
 // SDL_VIDEODRIVER=dummy/offscreen or when no display exists and standard
 // input is a key script), puts the terminal into raw mode, reads the key script
 // from a standard input that is not a terminal, and installs the signal
-// handlers. Returns false, after one line on standard error, when an
-// interactive run has no display.
+// handlers. A window module that is missing or does not load is named in one
+// line on standard error, and then counts as no display. Returns false, after
+// one line on standard error, when an interactive run has no display.
 bool Boot(const char* programName);
 
 }  // namespace pc

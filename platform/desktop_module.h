@@ -1,0 +1,42 @@
+// What passes between the programs and their window module (tiledit-sdl.so):
+// one C entry point, and the table of the PC's functions that the backend
+// calls back. The module is built with the programs and installed with them;
+// a change here changes the entry's name, so that a module of another build
+// is refused when it is loaded instead of misbehaving.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/keys.h"
+
+namespace pc {
+
+struct DesktopHost {
+    // pc::input, and the descriptor the PC reads input from (input.h)
+    void (*pushKey)(std::uint16_t entry);
+    void (*pushBreak)();
+    void (*pointerMoved)(int x, int y);
+    void (*buttons)(std::uint16_t buttons);
+    void (*closeRequested)();
+    int (*watchedInputFd)();
+    // the text console: pc::terminal
+    void (*consoleWrite)(std::string_view text);
+    void (*consoleColour)(std::uint8_t colour);
+    void (*consoleClear)();
+    // the BIOS entries of keys: pc::keys
+    std::uint16_t (*keyEntry)(keys::Key key, unsigned modifiers);
+    std::uint16_t (*altEntry)(char c);
+    std::uint16_t (*ctrlEntry)(char c);
+    std::uint16_t (*charEntry)(char c);
+};
+
+constexpr const char* DesktopModuleFile = "tiledit-sdl.so";
+// The entry: MakeDesktopBackend with the host's functions in place. Returns
+// a backend the caller owns, or null with the reason in `why`.
+constexpr const char* DesktopModuleEntry = "tiledit_desktop_backend_1";
+using DesktopModuleEntryFunction = Backend* (*)(const DesktopHost* host, const char* title, std::string* why);
+
+}  // namespace pc
