@@ -53,12 +53,13 @@ bool graphics = false;   // mode 0x13 is on, so the window is meant to be seen
 bool minimized = false;
 bool fullscreen = false;
 std::array<std::uint32_t, FrameBytes> shown{};  // the last picture, cursor included
+std::array<std::uint32_t, FrameBytes> next{};   // the one being made
 Placement placement;
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
 
-void DrawArrow(int x, int y) {
+void DrawArrow(std::array<std::uint32_t, FrameBytes>& picture, int x, int y) {
     for (int row = 0; row < static_cast<int>(Arrow.size()); ++row) {
         const int fy = y + row;
         if (fy < 0 || fy >= FrameHeight) continue;
@@ -66,8 +67,8 @@ void DrawArrow(int x, int y) {
             const int fx = x + col;
             if (fx < 0 || fx >= FrameWidth) continue;
             const char c = Arrow[row][col];
-            if (c == 'o') shown[fy * FrameWidth + fx] = ArrowOutline;
-            if (c == 'w') shown[fy * FrameWidth + fx] = ArrowFill;
+            if (c == 'o') picture[fy * FrameWidth + fx] = ArrowOutline;
+            if (c == 'w') picture[fy * FrameWidth + fx] = ArrowFill;
         }
     }
 }
@@ -77,16 +78,16 @@ struct Pixel3 {
 };
 
 // The picture (FrameWidth x FrameHeight pixels of the surface's format)
-// scaled into the frame's rectangle of the surface; a row that shows the same
-// frame row as the one above is a copy of it.
+// scaled into rows [from, to) of the frame's rectangle of the surface; a row
+// that shows the same frame row as the one above is a copy of it.
 template <typename Pixel>
-void Scale(const void* picture, SDL_Surface* target) {
+void Scale(const void* picture, SDL_Surface* target, int from, int to) {
     const SDL_Rect& f = placement.frame;
     const auto* in = static_cast<const Pixel*>(picture);
     auto* const top = static_cast<std::uint8_t*>(target->pixels) + f.y * target->pitch + f.x * sizeof(Pixel);
-    for (int y = 0; y < f.h; ++y) {
+    for (int y = from; y < to; ++y) {
         auto* out = reinterpret_cast<Pixel*>(top + y * target->pitch);
-        if (y > 0 && rows[y] == rows[y - 1]) {
+        if (y > from && rows[y] == rows[y - 1]) {
             std::memcpy(out, top + (y - 1) * target->pitch, f.w * sizeof(Pixel));
             continue;
         }
@@ -134,7 +135,11 @@ void Layout() {
     nearest(placement.frame.h, FrameHeight, rows);
 }
 
-void Render() {
+namespace {
+
+// Frame rows [top, bottom) onto the surface; the whole of it (the bars too)
+// when `whole`, after a change of size, an expose or a new mode.
+void Draw(int top, int bottom, bool whole) {
     if (!graphics || minimized) return;
     SDL_Surface* target = SDL_GetWindowSurface(handle);
     if (target == nullptr) return;
@@ -142,18 +147,23 @@ void Render() {
         Layout();
         target = SDL_GetWindowSurface(handle);
         if (target == nullptr) return;
+        whole = true;
     }
-    // Black where the frame leaves the surface free (a side may be 0 wide); the
-    // frame covers the rest.
     const SDL_Rect& f = placement.frame;
-    const int right = f.x + f.w, bottom = f.y + f.h;
-    const SDL_Rect bars[4] = {
-        {0, 0, f.x, target->h},
-        {right, 0, target->w - right, target->h},
-        {f.x, 0, f.w, f.y},
-        {f.x, bottom, f.w, target->h - bottom},
-    };
-    SDL_FillRects(target, bars, 4, SDL_MapRGB(target->format, 0, 0, 0));
+    if (whole) {
+        // Black where the frame leaves the surface free (a side may be 0
+        // wide); the frame covers the rest.
+        const int right = f.x + f.w, below = f.y + f.h;
+        const SDL_Rect bars[4] = {
+            {0, 0, f.x, target->h},
+            {right, 0, target->w - right, target->h},
+            {f.x, 0, f.w, f.y},
+            {f.x, below, f.w, target->h - below},
+        };
+        SDL_FillRects(target, bars, 4, SDL_MapRGB(target->format, 0, 0, 0));
+        top = 0;
+        bottom = FrameHeight;
+    }
     const Uint32 format = target->format->format;
     const void* picture = shown.data();
     const int bytes = target->format->BytesPerPixel;
@@ -165,22 +175,43 @@ void Render() {
             return;  // a palette display
         picture = converted.data();
     }
+    // The surface rows that show frame rows top..bottom - 1.
+    const int from = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), top) - rows.begin());
+    const int to = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), bottom) - rows.begin());
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     switch (bytes) {
-        case 4: Scale<std::uint32_t>(picture, target); break;
-        case 3: Scale<Pixel3>(picture, target); break;
-        case 2: Scale<std::uint16_t>(picture, target); break;
+        case 4: Scale<std::uint32_t>(picture, target, from, to); break;
+        case 3: Scale<Pixel3>(picture, target, from, to); break;
+        case 2: Scale<std::uint16_t>(picture, target, from, to); break;
         default: break;
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(handle);
+    if (whole) {
+        SDL_UpdateWindowSurface(handle);
+    } else if (to > from) {
+        const SDL_Rect band{f.x, f.y + from, f.w, to - from};
+        SDL_UpdateWindowSurfaceRects(handle, &band, 1);
+    }
 }
 
+}  // namespace
+
+void Render() { Draw(0, FrameHeight, true); }
+
+// Only the rows that changed since the last picture are scaled and sent: a
+// stroke or a pointer move touches a few of them.
 void Present(const Picture& picture) {
     const auto& colours = *picture.colours;
-    for (std::size_t i = 0; i < FrameBytes; ++i) shown[i] = colours[picture.frame[i]];
-    if (picture.cursorVisible) DrawArrow(picture.cursorX, picture.cursorY);
-    Render();
+    for (std::size_t i = 0; i < FrameBytes; ++i) next[i] = colours[picture.frame[i]];
+    if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
+    const std::size_t rowBytes = FrameWidth * sizeof(std::uint32_t);
+    int top = 0, bottom = FrameHeight;
+    while (top < bottom && std::memcmp(&next[top * FrameWidth], &shown[top * FrameWidth], rowBytes) == 0) ++top;
+    while (bottom > top && std::memcmp(&next[(bottom - 1) * FrameWidth], &shown[(bottom - 1) * FrameWidth], rowBytes) == 0)
+        --bottom;
+    if (top == bottom) return;
+    std::memcpy(&shown[top * FrameWidth], &next[top * FrameWidth], (bottom - top) * rowBytes);
+    Draw(top, bottom, false);
 }
 
 void Show(bool on) {
