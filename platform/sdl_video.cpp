@@ -91,8 +91,8 @@ void Scale(const void* picture, SDL_Surface* target, int from, int to) {
             std::memcpy(out, top + (y - 1) * target->pitch, f.w * sizeof(Pixel));
             continue;
         }
-        const Pixel* from = in + rows[y] * FrameWidth;
-        for (int x = 0; x < f.w; ++x) out[x] = from[columns[x]];
+        const Pixel* row = in + rows[y] * FrameWidth;
+        for (int x = 0; x < f.w; ++x) out[x] = row[columns[x]];
     }
 }
 
