@@ -148,14 +148,17 @@ bool Boot(const char* programName) {
     if (NoWindowWanted()) {
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     } else {
-        std::string why;
-        backend = MakeDesktopBackend(programName, &why);
+        NoWindow failure;
+        backend = OpenDesktopBackend(programName, &failure);
         if (backend == nullptr) {
-            if (!keyScript) {
-                std::fprintf(stderr, "%s: no display: %s; set SDL_VIDEODRIVER=dummy to run without a window\n",
-                             programName, why.empty() ? "cannot open one" : why.c_str());
-                return false;
+            const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
+            const char* instead = keyScript ? "going on without a window" : "set SDL_VIDEODRIVER=dummy to run without a window";
+            if (failure.noBackend) {
+                std::fprintf(stderr, "%s: cannot load the window module: %s; %s\n", programName, why, instead);
+            } else if (!keyScript) {
+                std::fprintf(stderr, "%s: no display: %s; %s\n", programName, why, instead);
             }
+            if (!keyScript) return false;
             // A key script needs nobody to look at it.
             backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
         }

@@ -18,7 +18,9 @@ constexpr int NoDisplayExitCode = 250;
 // input is a key script), puts the terminal into raw mode, reads the key script
 // from a standard input that is not a terminal, and installs the signal
 // handlers. Before anything else it opens /dev/null on any of the
-// descriptors 0, 1 and 2 that is closed. Returns false, after one line on standard error, when an
+// descriptors 0, 1 and 2 that is closed. A window module that is missing or
+// does not load is named in one line on standard error, and then counts as no
+// display. Returns false, after one line on standard error, when an
 // interactive run has no display.
 bool Boot(const char* programName);
 

@@ -22,8 +22,8 @@ void Close();
 // sdl_video.cpp: the window and the picture in it.
 namespace video {
 
-// Where the frame goes, in renderer output pixels, and how window points map
-// onto output pixels (HiDPI).
+// Where the frame goes, in the window surface's pixels, and how window points
+// map onto those pixels (HiDPI).
 struct Placement {
     SDL_Rect frame{0, 0, 1, 1};
     double pointScaleX = 1.0, pointScaleY = 1.0;

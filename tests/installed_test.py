@@ -2,8 +2,9 @@
 """The build installed into a fresh prefix (cmake --install), as a user finds
 it: tiledit run from another folder reads the installed font and says
 nothing on standard error; a short font file, installed or in the folder, is
-named in one line; every installed program has its completion; the desktop
-entry and the icon at each hicolor size are in place.
+named in one line; the programs find their installed window module; every
+installed program has its completion; the desktop entry and the icon at each
+hicolor size are in place.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -96,10 +97,27 @@ def test_layout(prefix):
         check(os.path.isfile(os.path.join(share, "doc", "tiledit", document)), "document " + document)
 
 
+def test_window_module_found(prefix):
+    # The programs find their module from their own folder: at a display
+    # that nobody serves, a scripted run then goes headless without a word,
+    # where a missing module would be named.
+    check(os.path.isfile(os.path.join(prefix, "lib", "tiledit", "tiledit-sdl.so")), "the window module")
+    folder = tempfile.mkdtemp(prefix="tiledit-elsewhere-")
+    try:
+        env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
+        env["DISPLAY"] = ":65432"
+        run = subprocess.run([os.path.join(prefix, "bin", "tiledit"), "demo"], cwd=folder, input=b" \x1b",
+                             capture_output=True, env=env, timeout=60)
+        check(run.returncode == 0 and run.stderr == b"",
+              "installed tiledit at no display: exit code %d, standard error %r" % (run.returncode, run.stderr))
+    finally:
+        shutil.rmtree(folder)
+
+
 def main():
     prefix = install()
     try:
-        for test in (test_font_from_another_folder, test_layout):
+        for test in (test_font_from_another_folder, test_layout, test_window_module_found):
             print("--", test.__name__)
             test(prefix)
     finally:

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Debian package: `cpack -G DEB` from the build gives a .deb with the
-programs, the font, the compressed manual pages, the completion, the desktop
+programs, their window module, the font, the compressed manual pages, the completion, the desktop
 entry and the icons; its dependencies are computed from the binaries
 (dpkg-shlibdeps), and lintian reports no error on it. The package is made in
 a folder of the test's own, so the build folder is only read.
@@ -26,6 +26,7 @@ harness.need_tools(("lintian",), "lintian")
 EXPECTED = [
     "./usr/bin/tiledit",
     "./usr/bin/pcx2btm",
+    "./usr/lib/tiledit/tiledit-sdl.so",
     "./usr/share/tiledit/KW7X9.Fnt",
     "./usr/share/man/man1/tiledit.1.gz",
     "./usr/share/man/man1/pcx2btm.1.gz",

@@ -2,7 +2,8 @@
 """pcx2btm in a real SDL window under Xvfb: the window shows the picture
 (scaled to 4:3, nearest neighbour) in the picture's own colours; a key
 pressed in the window ends the wait, and so does closing the window; both
-runs write the .btm file.
+runs write the .btm file. The window comes from the window module, with no
+OpenGL library mapped.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir.
 Exits 77 with a message when Xvfb, xdotool, ImageMagick's import or Pillow
@@ -54,6 +55,17 @@ def mismatches(shot, pixels, colours):
     return wrong
 
 
+def shown_without_gpu(pid):
+    """The window comes from the window module, and a 320x200 frame loads no OpenGL driver."""
+    with open("/proc/%d/maps" % pid) as f:
+        mapped = {line.split()[-1] for line in f if "/" in line}
+    names = {os.path.basename(path) for path in mapped}
+    check("tiledit-sdl.so" in names, "the window module is not mapped: %r" % sorted(names))
+    gpu = sorted(name for name in names if name.startswith(("libGL", "libEGL", "libLLVM"))
+                 or name.endswith("_dri.so"))
+    check(not gpu, "a window maps OpenGL libraries: %r" % gpu)
+
+
 def run_once(display, folder, how):
     """Shows the picture in the window, compares a screenshot, then ends the
     key wait by `how`: "key" or "close"."""
@@ -67,6 +79,8 @@ def run_once(display, folder, how):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         window = harness.find_window(env, program.pid, "pcx2btm")
+        if how == "key":
+            shown_without_gpu(program.pid)
         colours = expected_colours(palette)
         [wrong] = harness.until_settled(
             lambda: [mismatches(harness.screenshot(env, window, os.path.join(folder, "shot.png")), pixels, colours)])
