@@ -130,7 +130,7 @@ void WriteBtm() {
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind.
-    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes); error != 0)
+    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes, pc::files::Durable::WhenReplacing); error != 0)
         WriteFailed(error);
 
     pc::Release(BtmRecord);

@@ -324,7 +324,7 @@ void DropTemporary() {
 
 // The new file takes the old one's name; a new name never replaces a file
 // that appeared under it meanwhile.
-int RenameTemporary(const Place& place, bool newName) {
+int RenameTemporary(const Place& place, bool newName, bool durable) {
     EndSignalsHeld held;
     if (const int e = Injected(Op::Rename)) return e;
     int done = -1;
@@ -335,7 +335,7 @@ int RenameTemporary(const Place& place, bool newName) {
     if (done != 0 && renameat(place.folder, temporaryName, place.folder, place.base.c_str()) != 0) return errno;
     temporaryHeld = 0;
     // The new name itself must be on the disk too.
-    const int folder = openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = durable ? openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (folder >= 0) {
         fsync(folder);
         close(folder);
@@ -368,7 +368,8 @@ bool ReplaceKeepsTheFile(const Place& place, const struct stat& old) {
 // Writes a new file beside the old one (or beside the name to make) and
 // renames it over the name. KeepInPlace when the new file could not be
 // made the old file's equal: a folder we may not write, an owner we may not give.
-int WriteAndRename(const Place& place, const struct stat* old, const void* bytes, std::size_t size) {
+int WriteAndRename(const Place& place, const struct stat* old, const void* bytes, std::size_t size, Durable wanted) {
+    const bool durable = old != nullptr || wanted == Durable::Always;
     File file;
     // A new name gets the usual permissions (the umask applies); a
     // replacement starts private and takes the old file's at the end.
@@ -389,9 +390,9 @@ int WriteAndRename(const Place& place, const struct stat* old, const void* bytes
     std::size_t put = 0;
     int error = Write(file, bytes, size, put);
     if (error == 0 && put != size) error = ENOSPC;
-    if (error == 0) error = Flush(file);
+    if (error == 0 && durable) error = Flush(file);
     if (const int e = Close(file); error == 0) error = e;
-    if (error == 0) error = RenameTemporary(place, old == nullptr);
+    if (error == 0) error = RenameTemporary(place, old == nullptr, durable);
     if (error != 0) DropTemporary();
     return error;
 }
@@ -435,17 +436,17 @@ int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, 
 
 }  // namespace
 
-int SaveWhole(const std::string& name, const void* bytes, std::size_t size) {
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable) {
     IgnoreFileSizeSignal();
     Place place;
     struct stat old {};
     bool exists = false;
     if (const int e = Locate(name, place, old, exists)) return e;
-    if (!exists) return WriteAndRename(place, nullptr, bytes, size);
+    if (!exists) return WriteAndRename(place, nullptr, bytes, size, durable);
     if (!S_ISREG(old.st_mode)) return KindError(old.st_mode);
     if ((old.st_mode & AnyWrite) == 0) return EACCES;
     if (ReplaceKeepsTheFile(place, old)) {
-        const int e = WriteAndRename(place, &old, bytes, size);
+        const int e = WriteAndRename(place, &old, bytes, size, durable);
         if (e != KeepInPlace) return e;
     }
     return WriteInPlace(place, old, bytes, size);

@@ -76,7 +76,14 @@ bool Writable(const std::string& name);
 // the file size limit: from the first save on SIGXFSZ is ignored, so that
 // the limit fails the write instead of ending the program); on a failure no
 // new file is left behind.
-int SaveWhole(const std::string& name, const void* bytes, std::size_t size);
+//
+// A replaced file is always flushed to the disk before its name moves: a
+// crash must never leave a half-written file where a whole one was. A file
+// under a new name needs that only when its content cannot be made again;
+// WhenReplacing spares a converter's new outputs the two flushes, which cost
+// more than the whole conversion.
+enum class Durable { Always, WhenReplacing };
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable = Durable::Always);
 
 // For the handler of a signal that ends the program (SIGTERM, SIGHUP): the
 // new file of a save that is under way is removed. Async-signal-safe.

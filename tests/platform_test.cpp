@@ -18,11 +18,15 @@
 #include "platform/files.h"
 #include "platform/testhooks.h"
 #include "screen/console.h"
+#include "tests/support/files.h"
 #include "tests/support/headless.h"
 
 using testing_support::HeadlessPc;
 using testing_support::RunUntilEnd;
+using testing_support::Bytes;
+using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -442,6 +446,35 @@ TEST(Files, InjectedFaultsFireOnTheirCall) {
     EXPECT_EQ(put, 0u);
     EXPECT_EQ(pc::files::Close(f), EIO);
     pc::files::ClearFaults();
+}
+
+// A failing flush shows whether a save flushed: a replaced file always is
+// before its name moves; a new name only when the caller asks for it.
+TEST(Files, ASaveFlushesWhatItReplacesAndANewFileWhenAsked) {
+    using pc::files::Durable;
+    struct Case {
+        const char* label;
+        bool exists;
+        Durable durable;
+        int result;
+    };
+    for (const Case& c : {Case{"new, always", false, Durable::Always, EIO},
+                          Case{"new, when replacing", false, Durable::WhenReplacing, 0},
+                          Case{"replaced, always", true, Durable::Always, EIO},
+                          Case{"replaced, when replacing", true, Durable::WhenReplacing, EIO}}) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        if (c.exists) WriteFile("out.bin", Bytes(10, 7));
+        pc::files::ClearFaults();
+        pc::files::InjectFault(pc::files::Op::Flush, EIO);
+        EXPECT_EQ(pc::files::SaveWhole("out.bin", "abcd", 4, c.durable), c.result);
+        pc::files::ClearFaults();
+        const std::optional<Bytes> want =
+            c.result == 0 ? std::optional<Bytes>(Bytes{'a', 'b', 'c', 'd'}) : c.exists ? std::optional<Bytes>(Bytes(10, 7)) : std::nullopt;
+        EXPECT_EQ(ReadFile("out.bin"), want);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()),
+                  c.exists || c.result == 0 ? 1 : 0);
+    }
 }
 
 // A save cut off by SIGTERM leaves no new file behind: the handler removes
