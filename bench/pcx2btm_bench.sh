@@ -64,11 +64,15 @@ for spec in $binaries; do echo "${spec%%=*}: ${spec#*=}"; done
 for picture in sunset noise; do
     echo
     echo "$picture.PCX ($(wc -c <"$picture.PCX") bytes), one conversion:"
-    set -- floor="./pcx_floor $picture" pcxtoppm="pcxtoppm $picture.PCX >out.ppm"
+    # Every output is made anew each round, as in a batch; "over" is the
+    # same conversion replacing the .btm of the round before, which a
+    # careful save flushes to the disk before the new one takes its name.
+    set -- floor="./pcx_floor $picture ~$picture.btm" pcxtoppm="pcxtoppm $picture.PCX >out.ppm ~out.ppm"
     for spec in $binaries; do
-        set -- "$@" "${spec%%=*}=${spec#*=} $picture <key"
+        set -- "$@" "${spec%%=*}=${spec#*=} $picture <key ~$picture.btm"
     done
     last=${binaries##* }
+    set -- "$@" "over=${last#*=} $picture <key"
     set -- "$@" "start-up=${last#*=} --version"
     ./proctime "$rounds" 20 "$@" | tee "$picture.txt"
     awk 'NR == 1 {next} {t[$1] = $2; order[NR] = $1}
@@ -80,8 +84,9 @@ echo
 echo "a shell loop over $pictures copies of sunset.PCX (3 interleaved rounds):"
 for i in $(seq "$pictures"); do cp sunset.PCX "p$i.PCX"; done
 loop() { echo "sh:for i in \$(seq $pictures); do $1; done"; }
-set -- floor="$(loop './pcx_floor p$i >/dev/null')" pcxtoppm="$(loop 'pcxtoppm p$i.PCX >p$i.ppm')"
+# Each round makes every output anew, as a batch over new pictures does.
+set -- floor="~p*.btm $(loop './pcx_floor p$i >/dev/null')" pcxtoppm="~p*.ppm $(loop 'pcxtoppm p$i.PCX >p$i.ppm')"
 for spec in $binaries; do
-    set -- "$@" "${spec%%=*}=$(loop "${spec#*=} p\$i <key >/dev/null")"
+    set -- "$@" "${spec%%=*}=~p*.btm $(loop "${spec#*=} p\$i <key >/dev/null")"
 done
 ./proctime 3 1 "$@" | awk 'NR == 1 {print "command         total_ms"; next} {printf "%-12s %12.0f\n", $1, $2}'

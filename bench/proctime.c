@@ -7,12 +7,15 @@
  *   proctime ROUNDS WARMUP NAME=COMMAND ...
  *
  * A COMMAND is split at blanks; "<file" and ">file" redirect standard input
- * and output (otherwise /dev/null for both); "sh:..." runs the rest through
- * /bin/sh -c. Prints one line a command: median, 10th and 90th percentile
+ * and output (otherwise /dev/null for both); "~pattern" removes the files it
+ * matches before each run, outside the time, so that the command makes them
+ * anew; "sh:..." runs the rest through /bin/sh -c (after a "~pattern " at
+ * its start). Prints one line a command: median, 10th and 90th percentile
  * (ms), the spread (p90 - p10) against the median, and the peak RSS (KiB).
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
+#include <glob.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,7 +32,7 @@ enum { MaxCommands = 16, MaxWords = 32 };
 struct Command {
     const char *name;
     char *argv[MaxWords + 1];
-    const char *in, *out;
+    const char *in, *out, *removed;
     double *ms;
     long maxRss;
 };
@@ -51,6 +54,11 @@ static void Parse(struct Command *c, char *spec) {
     c->in = c->out = "/dev/null";
     char *text = eq + 1;
     int n = 0;
+    if (text[0] == '~' && strchr(text, ' ') != NULL) {
+        c->removed = text + 1;
+        text = strchr(text, ' ');
+        *text++ = '\0';
+    }
     if (strncmp(text, "sh:", 3) == 0) {
         c->argv[n++] = "/bin/sh";
         c->argv[n++] = "-c";
@@ -61,6 +69,8 @@ static void Parse(struct Command *c, char *spec) {
                 c->in = word + 1;
             else if (word[0] == '>')
                 c->out = word + 1;
+            else if (word[0] == '~')
+                c->removed = word + 1;
             else
                 c->argv[n++] = word;
         }
@@ -69,6 +79,12 @@ static void Parse(struct Command *c, char *spec) {
 }
 
 static double RunOnce(struct Command *c) {
+    if (c->removed != NULL) {
+        glob_t found;
+        if (glob(c->removed, 0, NULL, &found) == 0)
+            for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
+        globfree(&found);
+    }
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, c->in, O_RDONLY, 0);

@@ -33,14 +33,17 @@ void CheckedSeek(std::uint64_t position) {
         pc::FatalStop(error);
 }
 
-// One byte that the picture needs: a missing one is a fatal short read.
-std::uint8_t ReadNeededByte() {
+[[noreturn, gnu::cold, gnu::noinline]] void ReadFailed(int error) { pc::FatalStop(error != 0 ? error : ShortRead); }
+
+// One byte that the picture needs: a missing one is a fatal short read. The
+// decoder takes every byte of the picture through here, so the usual case
+// (the byte is in the read-ahead buffer) stays inline.
+[[gnu::always_inline]] inline std::uint8_t ReadNeededByte() {
     std::uint8_t byte = 0;
     std::size_t got = 0;
-    if (int error = pc::files::ReadByte(PcxFile, byte, got); error != 0)
-        pc::FatalStop(error);
-    if (got != 1)
-        pc::FatalStop(ShortRead);
+    const int error = pc::files::ReadByte(PcxFile, byte, got);
+    if (error != 0 || got != 1) [[unlikely]]
+        ReadFailed(error);
     return byte;
 }
 
