@@ -33,7 +33,7 @@ struct DesktopHost {
     std::uint16_t (*ctrlEntry)(char c);
     std::uint16_t (*charEntry)(char c);
     // the end of a run from outside (closing.h): a lost display
-    [[noreturn]] void (*endFromOutside)(int signal, int exitCode);
+    void (*endFromOutside)(int signal, int exitCode);  // does not return
 };
 
 constexpr const char* DesktopModuleFile = "tiledit-sdl.so";

@@ -2,6 +2,7 @@
 // functions that the SDL files call, passed on to the program's own. The
 // module holds no copy of the PC: its state stays in the program.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,7 +43,10 @@ std::uint16_t CtrlEntry(char c) { return host->ctrlEntry(c); }
 std::uint16_t CharEntry(char c) { return host->charEntry(c); }
 }  // namespace keys
 
-void EndFromOutside(int signal, int exitCode) { host->endFromOutside(signal, exitCode); }
+void EndFromOutside(int signal, int exitCode) {
+    host->endFromOutside(signal, exitCode);
+    std::_Exit(exitCode);  // the program's own never returns; a pointer cannot say so
+}
 
 }  // namespace pc
 
