@@ -1,7 +1,9 @@
 #include "pngtools/command.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -31,12 +33,16 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
             optionsEnd = true;
             continue;
         }
-        if (arg == "--help") {
-            std::fputs(program.usage, stdout);
-            return Parsed::Answered;
-        }
-        if (arg == "--version") {
-            std::printf("%s %s\n", program.name, Version);
+        if (arg == "--help" || arg == "--version") {
+            if (arg == "--help")
+                std::fputs(program.usage, stdout);
+            else
+                std::printf("%s %s\n", program.name, Version);
+            // The text is the whole output: one that did not arrive is a failure.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::fprintf(stderr, "%s: write error: %s\n", program.name, std::strerror(errno));
+                std::exit(Failed);
+            }
             return Parsed::Answered;
         }
         const auto equals = arg.find('=');

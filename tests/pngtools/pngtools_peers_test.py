@@ -371,6 +371,14 @@ def test_help_version_and_usage():
             check(result.stdout.startswith(("Usage: %s " % tool).encode()), "%s --help: %r" % (tool, result.stdout[:40]))
             result = written(tool, "--version", cwd=work)
             check(result.stdout == ("%s 1.0.0\n" % tool).encode(), "%s --version: %r" % (tool, result.stdout))
+            # Text that cannot be written is a failure, as with the standard tools.
+            for option in ("--help", "--version"):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([os.path.join(TOOLS, tool), option], cwd=work, stdout=full,
+                                            stderr=subprocess.PIPE, timeout=60)
+                lines = result.stderr.decode().splitlines()
+                check(result.returncode == 1 and len(lines) == 1 and lines[0].startswith(tool + ": write error"),
+                      "%s %s >/dev/full: %d %r" % (tool, option, result.returncode, lines))
             for args in ([], ["--bogus", "x"], ["a", "b", "c"]):
                 result = run(tool, *args, cwd=work)
                 lines = result.stderr.decode().splitlines()
