@@ -289,7 +289,7 @@ def undo_and_redo_a_stroke(display, folder):
         check(not wrong, "after Ctrl+Y the stroke is back: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
 
         editor.save()
-        saved = saved_set(path, PAINTED + bytes(7600))
+        saved = saved_file(path, PAINTED + bytes(7600))
         check(saved == PAINTED + bytes(7600), "the set saved after Ctrl+Y holds the stroke: tile 0 row 2 is %r"
               % (list(saved[40:60]) if saved else saved))
         editor.key("Escape")
@@ -313,7 +313,7 @@ def click(env, window, place, fx, fy):
     time.sleep(0.3)
 
 
-def saved_file(path, expected, seconds=5):
+def saved_file(path, expected, seconds=10):
     """The file once it holds `expected`, what it holds at the end, or None when there is none."""
     deadline = time.time() + seconds
     data = None
@@ -432,19 +432,6 @@ def start_tile():
     return bytes(tile)
 
 
-def saved_set(path, expected, seconds=10):
-    """The set file once it holds `expected`, or what it holds at the end."""
-    deadline = time.time() + seconds
-    data = None
-    while time.time() < deadline:
-        with open(path, "rb") as f:
-            data = f.read()
-        if data == expected:
-            break
-        time.sleep(0.2)
-    return data
-
-
 def rotate_and_smooth(display, folder):
     tile = start_tile()
     others = bytes((k * 11 + 5) % 256 for k in range(7600))
@@ -473,7 +460,7 @@ def rotate_and_smooth(display, folder):
         time.sleep(0.3)
         editor.save()
         turned = rotated(tile)
-        saved = saved_set(path, turned + others)
+        saved = saved_file(path, turned + others)
         check(saved[:400] == turned, "the RotateTile button turned tile 0 clockwise: row 0 is %r, not %r"
               % (list(saved[:20]), list(turned[:20])))
         check(saved[400:] == others, "the rotation left tiles 1..19 alone")
@@ -481,7 +468,7 @@ def rotate_and_smooth(display, folder):
         editor.key("F1")
         editor.save()
         smoothed = smooth_wrapped(turned)
-        saved = saved_set(path, smoothed + others)
+        saved = saved_file(path, smoothed + others)
         outside = sorted(set(p for p in saved[:400] if p != 0 and not 64 <= p <= 188))
         check(not outside, "after F1 tile 0 holds only 0 and 64..188, not %s" % outside)
         check(saved[:400] == smoothed, "F1 smoothed tile 0 with wrap-round: %d pixels differ, row 0 is %r, not %r"
