@@ -14,12 +14,15 @@
 namespace palettefile {
 
 constexpr int MaxEntries = 256;
+// A .btm picture: 768 palette bytes, the 320x200 pixels and a spare byte.
+constexpr std::size_t BtmFileBytes = 3 * 256 + 320 * 200 + 1;
 
 struct Palette {
     std::array<std::array<std::uint8_t, 3>, 256> vga{};  // 6-bit red, green, blue; entries past count black
     int count = 0;                                       // entries the file gave, 1..256
     std::array<std::string, 256> names{};                // where the kind holds names
     std::string title;                                   // GPL Name / comments where kept
+    std::vector<std::string> comments;                   // GPL '#' and Paint.NET ';' lines, after the mark
 };
 
 // The kinds of palette file. Btm, Pcx and Editor are read only by content
