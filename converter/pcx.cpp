@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pcx {
 

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
+#include "platform/host/save.h"
 
 namespace command {
 

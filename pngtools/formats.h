@@ -8,8 +8,8 @@
 
 #include "converter/converter.h"
 #include "converter/pcx.h"
-#include "editor/tileset.h"
-#include "platform/pc.h"
+#include "tileset/tileset.h"
+#include "platform/pc/pc.h"
 #include "pngtools/pngfile.h"
 
 namespace formats {
