@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/pc.h"
+#include "platform/host/files.h"
+#include "platform/pc/pc.h"
 #include "pngtools/pngfile.h"
 #include "screen/editorpalette.h"
 

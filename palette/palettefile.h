@@ -2,7 +2,7 @@
 // 8-bit palettes, Paint.NET and hex lists, palette PNGs, and the palettes
 // of .btm pictures and 256-colour PCX pictures. A palette is kept as the
 // 6-bit DAC values that the VGA and a .btm hold; each reader turns 8-bit
-// values into 6-bit ones with the one rule of the DAC (platform/pc.h).
+// values into 6-bit ones with the one rule of the DAC (platform/pc/pc.h).
 #pragma once
 
 #include <array>

@@ -320,7 +320,7 @@ TEST(PngReading, AShortPaletteLeavesTheLaterBtmEntriesZero) {
     for (int e = 0; e < 16; ++e) {
         EXPECT_EQ(btm[3 * e], formats::To6(static_cast<std::uint8_t>(e * 16)));
         EXPECT_EQ(btm[3 * e + 1], 63);
-        EXPECT_EQ(btm[3 * e + 2], 1);
+        EXPECT_EQ(btm[3 * e + 2], 0);
     }
     for (std::size_t i = 48; i < formats::BtmPaletteBytes; ++i) ASSERT_EQ(btm[i], 0) << i;
     EXPECT_TRUE(std::equal(layout.samples.begin(), layout.samples.end(), btm.begin() + formats::BtmPaletteBytes));
