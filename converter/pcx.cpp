@@ -96,12 +96,12 @@ bool LoadPalette() {
         complete = got == PaletteTable.size();
         CheckedSeek(remembered);
         for (auto& component : PaletteTable)
-            component = static_cast<std::uint8_t>(component >> 2);
+            component = pc::DacFrom8(component);
     } else {
         // The 16-colour header palette; the entries above it stay as they
         // are, which is zero since nothing else writes them.
         for (std::size_t i = 0; i < 3 * ColormapEntries; ++i)
-            PaletteTable[i] = static_cast<std::uint8_t>(PcxHeader[field::Colormap + i] >> 2);
+            PaletteTable[i] = pc::DacFrom8(PcxHeader[field::Colormap + i]);
         CheckedSeek(remembered);
     }
     return complete;
