@@ -39,6 +39,10 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
         Usage(program, names.empty() ? "no input file named" : "more than two file names");
         return Parsed::Wrong;
     }
+    if (program.outNamed && names.size() != 2) {
+        Usage(program, "no output file named");
+        return Parsed::Wrong;
+    }
     in = names[0];
     out = names.size() == 2 ? names[1] : DefaultOutput(in, program.outExt);
     if (names.size() == 1 && out == in) {
