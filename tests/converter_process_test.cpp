@@ -258,7 +258,9 @@ TEST(Pcx2btmProcess, OptionsBeforeTheNameOnly) {
         EXPECT_EQ(p.exitCode, c.code) << args;
         EXPECT_EQ(p.err, c.err) << args;
         EXPECT_EQ(p.out.substr(0, std::string(c.outStart).size()), c.outStart) << args;
-        if (std::string(c.outStart).empty()) EXPECT_EQ(p.out, "") << args;
+        if (std::string(c.outStart).empty()) {
+            EXPECT_EQ(p.out, "") << args;
+        }
         for (const char* made : {"-x.btm", "pic.btm"}) {
             EXPECT_EQ(ReadFile(made).has_value(), c.btm != nullptr && std::string(c.btm) == made) << args << made;
             std::filesystem::remove(made);
