@@ -258,7 +258,7 @@ Tree Snapshot() {
         if (item.path().filename() == "disk.img") continue;  // a loop device's image: the disk itself
         struct stat st {};
         lstat(item.path().c_str(), &st);
-        Entry e{st.st_mode & S_IFMT, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}, {}};
+        Entry e{st.st_mode & S_IFMT, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}, {}, {}};
         if (S_ISREG(st.st_mode)) e.bytes = ReadFile(item.path()).value_or(Bytes{});
         if (S_ISLNK(st.st_mode)) e.link = std::filesystem::read_symlink(item.path()).string();
         e.attributes = AttributesOf(item.path());
