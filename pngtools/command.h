@@ -21,6 +21,7 @@ struct Program {
     const char* name;    // "set2png"
     const char* usage;   // the --help text
     const char* outExt;  // ".png"
+    bool inputOnly = false;  // one file name, IN: the program makes no file named after it
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or
