@@ -76,6 +76,10 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
                                            : "more than two file names");
         return Parsed::Wrong;
     }
+    if (program.outNamed && names.size() != 2) {
+        Usage(program, "no output file named");
+        return Parsed::Wrong;
+    }
     in = names[0];
     if (program.inputOnly) return Parsed::Run;
     out = names.size() == 2 ? names[1] : DefaultOutput(in, program.outExt);

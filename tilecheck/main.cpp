@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "palette/palettefile.h"
 #include "platform/host/save.h"
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
@@ -14,9 +15,10 @@
 namespace {
 
 constexpr command::Program Program = {
-    "tilecheck",
-    "Usage: tilecheck [--pairs | --twins] [--png FILE [--scale N]] [--fail-on seams=X,twins]\n"
-    "                 NAME.set\n"
+    .name = "tilecheck",
+    .usage =
+    "Usage: tilecheck [--pairs | --twins] [--png FILE [--scale N]] [--palette FILE]\n"
+    "                 [--fail-on seams=X,twins] NAME.set\n"
     "Reports how the non-empty tiles of NAME.set meet to the right and below,\n"
     "themselves included (a score of 1.00 or more: the seam shows), and which\n"
     "tiles repeat another one as it is or turned, mirrored or flipped.\n"
@@ -26,12 +28,14 @@ constexpr command::Program Program = {
     "                      that turn A into B (same, rotate, mirror, flip, ...)\n"
     "  --png FILE          also a picture: each tile tiled 3x3, marked\n"
     "  --scale N           the picture's scale, 1 to 4 (2)\n"
+    "  --palette FILE      the colours of a palette file that palconv reads,\n"
+    "                      instead of tiledit's\n"
     "  --fail-on seams=X   exit 1 when a tile's seam with itself scores above X\n"
     "  --fail-on twins     exit 1 when two tiles are twins (both: seams=X,twins)\n"
     "  --help              show this text\n"
     "  --version           show the version\n",
-    nullptr,
-    true};
+    .outExt = nullptr,
+    .inputOnly = true};
 
 int Misused(const char* what) {
     std::fprintf(stderr, "tilecheck: %s; see tilecheck --help\n", what);
@@ -44,12 +48,13 @@ int main(int argc, char** argv) {
     bool pairs = false, twins = false;
     // No argument holds a zero byte: a value that stays this was not given.
     const std::string notGiven(1, '\0');
-    std::string pngName = notGiven, scaleText, failOnText, in, unused;
+    std::string pngName = notGiven, scaleText, paletteName, failOnText, in, unused;
     switch (command::Parse(argc, argv, Program,
                            {{"--pairs", &pairs},
                             {"--twins", &twins},
                             {"--png", nullptr, &pngName},
                             {"--scale", nullptr, &scaleText},
+                            {"--palette", nullptr, &paletteName},
                             {"--fail-on", nullptr, &failOnText}},
                            in, unused)) {
         case command::Parsed::Answered: return command::Written;
@@ -70,9 +75,14 @@ int main(int argc, char** argv) {
                            .c_str());
 
     std::string why;
+    tilecheck::Palette palette = editorpalette::EditorPalette;
+    if (!paletteName.empty()) {
+        palettefile::Palette file;
+        if (!palettefile::Load(paletteName, "", file, why)) return command::Fail(Program, paletteName, why);
+        for (int i = 0; i < palettefile::MaxEntries; ++i) palette[i] = {file.vga[i][0], file.vga[i][1], file.vga[i][2]};
+    }
     formats::SetBytes set;
     if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
-    const tilecheck::Palette& palette = editorpalette::EditorPalette;
     const tilecheck::Tiles tiles = tilecheck::TilesOf(set.data());
     const tilecheck::Findings findings = tilecheck::Check(tiles, palette);
 
