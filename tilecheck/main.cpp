@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "palette/palettefile.h"
+#include "platform/host/options.h"
 #include "platform/host/save.h"
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
@@ -37,10 +38,7 @@ constexpr command::Program Program = {
     .outExt = nullptr,
     .inputOnly = true};
 
-int Misused(const char* what) {
-    std::fprintf(stderr, "tilecheck: %s; see tilecheck --help\n", what);
-    return command::Misused;
-}
+int Misused(const std::string& what) { return pc::options::Wrong({Program.name, Program.usage, ""}, what); }
 
 }  // namespace
 
@@ -66,13 +64,12 @@ int main(int argc, char** argv) {
     if (wantPicture && pngName.empty()) return Misused("--png needs a file name");
     int scale = picture::DefaultScale;
     if (!scaleText.empty() && !command::Number(scaleText, picture::MinScale, picture::MaxScale, scale))
-        return Misused(("--scale takes 1 to 4, not \"" + scaleText + "\"").c_str());
+        return Misused("--scale takes 1 to 4, not \"" + scaleText + "\"");
     if (!scaleText.empty() && !wantPicture) return Misused("--scale goes with --png");
     report::FailOn failOn;
     if (!failOnText.empty() && !report::ParseFailOn(failOnText, failOn))
-        return Misused(("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
-                        failOnText + "\"")
-                           .c_str());
+        return Misused("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
+                       failOnText + "\"");
 
     std::string why;
     tilecheck::Palette palette = editorpalette::EditorPalette;
