@@ -636,6 +636,11 @@ TEST(PngCommand, OptionsAndNames) {
         {{"--flag=1", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
         {{"a.set", "--value"}, command::Parsed::Wrong, "", "", false, ""},
         {{"a.png"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"-h"}, command::Parsed::Answered, "", "", false, ""},
+        {{"-x", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"--", "-x"}, command::Parsed::Run, "-x", "-x.png", false, ""},
+        {{"--value=", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"--value", "", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("tool")};
