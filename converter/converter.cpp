@@ -124,7 +124,21 @@ void ShowPcx() {
     }
 }
 
+// A .btm name that reaches the picture itself (p.btm -> p.PCX) would
+// replace the picture by its own conversion: refused, and nothing written.
+void RefuseOutputThatIsTheInput() {
+    const std::string output = BaseName + ".btm";
+    const std::string input = BaseName + ".PCX";
+    if (!pc::files::SameFile(output, input)) return;
+    SetVideoMode(pc::ModeText);
+    ReleasePictureBuffer();
+    std::fprintf(stderr, "pcx2btm: %s: it is the picture %s itself; nothing written\n",
+                 names::Printable(output).c_str(), names::Printable(input).c_str());
+    console::EndProgram(1);
+}
+
 void WriteBtm() {
+    RefuseOutputThatIsTheInput();
     BtmRecord = pc::Allocate(BtmRecordBytes);
     std::memcpy(BtmRecord, pcx::PaletteTable.data(), pcx::PaletteTable.size());
     std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);

@@ -48,6 +48,7 @@ pngfile::Wanted PictureWanted() {
     wanted.maxWidth = pc::FrameWidth;
     wanted.maxHeight = pc::FrameHeight;
     wanted.acceptSize = PictureSize;
+    wanted.texts = {SpareByteKeyword};
     return wanted;
 }
 
