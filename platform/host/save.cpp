@@ -59,8 +59,12 @@ struct EndSignalsHeld {
     EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
 };
 
-// A file past the size limit is a failed write (EFBIG), not the end of the program.
+// A file past the size limit is a failed write (EFBIG), not the end of the
+// program. Once is enough: nothing in these programs sets it back.
 void IgnoreFileSizeSignal() {
+    static bool ignored = false;
+    if (ignored) return;
+    ignored = true;
     struct sigaction action {};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
