@@ -16,6 +16,7 @@
 #include "platform/host/headless.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
+#include "platform/host/save.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
 
@@ -103,7 +104,7 @@ void InstallSignalHandlers() {
     // Console output to a closed pipe is dropped, as a console write reports
     // nothing; a file past the size limit is a failed write, not the end.
     Handle(SIGPIPE, SIG_IGN, 0);
-    Handle(SIGXFSZ, SIG_IGN, 0);
+    files::IgnoreFileSizeSignal();
 }
 
 // A descriptor 0, 1 or 2 that the program was started without would be

@@ -59,17 +59,6 @@ struct EndSignalsHeld {
     EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
 };
 
-// A file past the size limit is a failed write (EFBIG), not the end of the
-// program. Once is enough: nothing in these programs sets it back.
-void IgnoreFileSizeSignal() {
-    static bool ignored = false;
-    if (ignored) return;
-    ignored = true;
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGXFSZ, &action, nullptr);
-}
 
 // The folder of the file that a save writes, held open, and the file's own
 // name in it. Every later step works relative to the folder, so that the
@@ -424,6 +413,17 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
         if (e != KeepInPlace) return e;
     }
     return WriteInPlace(place, old, bytes, size, durable);
+}
+
+// Once is enough: nothing in these programs sets it back.
+void IgnoreFileSizeSignal() {
+    static bool ignored = false;
+    if (ignored) return;
+    ignored = true;
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void RemoveTemporaryOnSignal() {
