@@ -8,7 +8,8 @@
 # does with libpng for the same job, with the same output byte for byte
 # (the script checks that). Each tool runs making its output anew ("new",
 # the output removed before each run, outside the time) and over the output
-# of the run before ("over"). Several folders of tools can be given
+# of the run before ("over"; "floor-over" truncates and writes the old file,
+# as fopen does). Several folders of tools can be given
 # (before=old/pngtools after=build/pngtools) to see a change side by side;
 # the last one gives "over". All in the same interleaved rounds
 # (bench/proctime.c). The CPU time (the child's own, user and system) is the
@@ -90,7 +91,7 @@ for job in "set2png demo.set out.png" "png2set demo.png out.set" "btm2png sunset
     [ "$tool" = set2png ] && extra=" editor.pal"
     echo
     echo "$tool $in:"
-    set -- floor="./png_floor $tool $in new.$out$extra ~new.$out"
+    set -- floor="./png_floor $tool $in new.$out$extra ~new.$out" floor-over="./png_floor $tool $in over-floor.$out$extra"
     for spec in $folders; do
         set -- "$@" "${spec%%=*}=${spec#*=}/$tool $in new.$out ~new.$out"
     done
