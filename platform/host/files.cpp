@@ -169,4 +169,10 @@ bool Writable(const std::string& name) {
     return !ReadOnly(name) && access(name.c_str(), W_OK) == 0;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 }  // namespace pc::files

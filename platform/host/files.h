@@ -61,6 +61,10 @@ int Close(File& file);
 // Whether the existing file may be written by us (false when it does not exist).
 bool Writable(const std::string& name);
 
+// Whether two names mean one file: the same device and inode, links
+// followed. False when either is not there.
+bool SameFile(const std::string& a, const std::string& b);
+
 // A full disk is a short write, as DOS reported it: Write returns 0 with
 // put < bytes. Any other failure returns its error number.
 //
