@@ -146,8 +146,9 @@ void WriteBtm() {
     std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
-    // the new one is left behind.
-    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes, pc::files::Durable::WhenReplacing); error != 0)
+    // the new one is left behind. Not flushed: the picture makes it again.
+    const std::string outputName = BaseName + ".btm";
+    if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
         WriteFailed(error);
 
     pc::Release(BtmRecord);

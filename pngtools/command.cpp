@@ -149,7 +149,8 @@ bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, 
         why = "not written: it is the input " + input + " itself";
         return false;
     }
-    if (const int e = pc::files::SaveWhole(name, bytes, size)) {
+    // A converter's output is made again from its input: not flushed.
+    if (const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never)) {
         why = std::string("not written: ") + std::strerror(e);
         return false;
     }

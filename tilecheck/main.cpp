@@ -87,9 +87,8 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> png;
         if (!pngfile::Write(picture::Draw(tiles, findings, palette, scale), png, why))
             return command::Fail(Program, pngName, why);
-        // The picture can be made again from the set: only a file it
-        // replaces is worth the flushes.
-        if (const int e = pc::files::SaveWhole(pngName, png.data(), png.size(), pc::files::Durable::WhenReplacing))
+        // The picture can be made again from the set: not flushed.
+        if (const int e = pc::files::SaveWhole(pngName, png.data(), png.size(), pc::files::Durable::Never))
             return command::Fail(Program, pngName, std::string("not written: ") + std::strerror(e));
     }
 
