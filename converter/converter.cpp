@@ -96,7 +96,7 @@ void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
     // The picture is only read, so a read-only one is converted too.
-    if (pc::files::OpenReadOnly(inputName, pcx::PcxFile) != 0) {
+    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
@@ -127,8 +127,8 @@ void ShowPcx() {
 // A .btm name that reaches the picture itself (p.btm -> p.PCX) would
 // replace the picture by its own conversion: refused, and nothing written.
 void RefuseOutputThatIsTheInput() {
-    const std::string output = BaseName + ".btm";
-    const std::string input = BaseName + ".PCX";
+    const std::string output = pc::files::AsThePcFindsIt(BaseName + ".btm");
+    const std::string input = pc::files::AsThePcFindsIt(BaseName + ".PCX");
     if (!pc::files::SameFile(output, input)) return;
     SetVideoMode(pc::ModeText);
     ReleasePictureBuffer();
@@ -145,7 +145,7 @@ void WriteBtm() {
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind.
-    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes, pc::files::Durable::WhenReplacing); error != 0)
+    if (int error = pc::files::SaveWhole(pc::files::AsThePcFindsIt(BaseName + ".btm"), BtmRecord, BtmRecordBytes, pc::files::Durable::WhenReplacing); error != 0)
         WriteFailed(error);
 
     pc::Release(BtmRecord);
