@@ -41,8 +41,8 @@ void ImportBlock() {
         tile = backup;
         editorscreen::DrawTileViews();
     }
-    editorscreen::FillRect(editorscreen::SetNameField.x1, editorscreen::SetNameField.y1, editorscreen::SetNameField.x2,
-                           editorscreen::SetNameField.y2, editorscreen::PanelColour);
+    const mouse::Rect& field = editorscreen::SetNameField.box;
+    editorscreen::FillRect(field.x1, field.y1, field.x2, field.y2, editorscreen::PanelColour);
     editorscreen::DrawSetName();
     mouse::RefreshScreen();
 }

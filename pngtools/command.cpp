@@ -91,8 +91,10 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
         case pc::options::AnswerLost: std::exit(Failed);
         default: return Parsed::Wrong;
     }
-    if (names.empty() || names.size() > 2) {
-        Usage(program, names.empty() ? "no input file named" : "more than two file names");
+    if (names.empty() || names.size() > (program.inputOnly ? 1u : 2u)) {
+        Usage(program, names.empty()         ? "no input file named"
+                       : program.inputOnly ? "more than one file name"
+                                           : "more than two file names");
         return Parsed::Wrong;
     }
     if (program.outNamed && names.size() != 2) {
@@ -100,6 +102,7 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
         return Parsed::Wrong;
     }
     in = names[0];
+    if (program.inputOnly) return Parsed::Run;
     out = names.size() == 2 ? names[1] : DefaultOutput(in, program.outExt);
     if (names.size() == 1 && out == in) {
         Usage(program, in + " already ends in " + program.outExt + ": name the output");
@@ -154,7 +157,8 @@ bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, 
         why = "not written: it is the input " + input + " itself";
         return false;
     }
-    if (const int e = pc::files::SaveWhole(name, bytes, size)) {
+    // A converter's output is made again from its input: not flushed.
+    if (const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never)) {
         why = std::string("not written: ") + std::strerror(e);
         return false;
     }

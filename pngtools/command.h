@@ -22,6 +22,7 @@ struct Program {
     const char* usage;   // the --help text
     const char* outExt;  // ".png"
     bool outNamed = false;  // the output must be named: no default from IN
+    bool inputOnly = false;  // one file name, IN: the program makes no file named after it
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or

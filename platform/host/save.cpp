@@ -278,7 +278,7 @@ bool TakeOldAttributes(int fd, const struct stat& old, const Attributes& attribu
 // made the old file's equal (a folder we may not write, an owner or an
 // attribute we may not give) or the name cannot be replaced (a mount point).
 int WriteAndRename(const Place& place, const struct stat* old, const void* bytes, std::size_t size, Durable wanted) {
-    const bool durable = old != nullptr || wanted == Durable::Always;
+    const bool durable = wanted == Durable::Always;
     Attributes attributes;
     if (old != nullptr && !ReadAttributes(place, attributes)) return KeepInPlace;
     File file;
@@ -362,7 +362,7 @@ int OpenInPlace(const Place& place, int access) {
 // content is also kept in memory and put back when the write fails all the
 // same. Where room cannot be reserved (ext2, some network file systems) and
 // the old content cannot be kept either, nothing is written.
-int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, std::size_t size) {
+int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, std::size_t size, Durable wanted) {
     if (const int e = Injected(Op::Open)) return e;
     // Read too, to keep the old content; a file we may write but not read
     // is opened for writing only.
@@ -396,7 +396,7 @@ int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, 
         if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
         if (error != 0 && kept.kept) PutBack(fd, kept);
     }
-    if (error == 0) {
+    if (error == 0 && wanted == Durable::Always) {
         error = Flush(file);
         if (error != 0 && kept.kept) PutBack(fd, kept);
     }
@@ -419,7 +419,7 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
         const int e = WriteAndRename(place, &old, bytes, size, durable);
         if (e != KeepInPlace) return e;
     }
-    return WriteInPlace(place, old, bytes, size);
+    return WriteInPlace(place, old, bytes, size, durable);
 }
 
 void RemoveTemporaryOnSignal() {
