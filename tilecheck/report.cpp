@@ -14,16 +14,21 @@ using tilecheck::Side;
 using tileset::TileCount;
 
 void Append(std::string& out, const char* format, ...) {
+    char line[160];  // most lines; a longer one (a long set name) is written twice
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+    if (length < static_cast<int>(sizeof line)) {
+        out.append(line, static_cast<std::size_t>(length));
+    } else {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        out.pop_back();  // the terminating zero
+    }
     va_end(again);
-    out.pop_back();  // the terminating zero
 }
 
 // A score as the table shows it: a star after one that shows, a blank
@@ -104,7 +109,8 @@ std::string PairLines(const Findings& f) {
         for (int b = 0; b < TileCount; ++b)
             for (Side side : tilecheck::Sides)
                 if (!f.empty[a] && !f.empty[b])
-                    Append(out, "%d\t%d\t%s\t%s\n", a, b, tilecheck::SideName(side), ScoreText(f.Score(side, a, b)).c_str());
+                    out += std::to_string(a) + '\t' + std::to_string(b) + '\t' + tilecheck::SideName(side) + '\t' +
+                           ScoreText(f.Score(side, a, b)) + '\n';
     return out;
 }
 
