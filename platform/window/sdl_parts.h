@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pc/backend.h"
+#include "platform/window/placement.h"
 
 namespace pc::sdl {
 
@@ -22,13 +23,6 @@ void Close();
 // sdl_video.cpp: the window and the picture in it.
 namespace video {
 
-// Where the frame goes, in the window surface's pixels, and how window points
-// map onto those pixels (HiDPI).
-struct Placement {
-    SDL_Rect frame{0, 0, 1, 1};
-    double pointScaleX = 1.0, pointScaleY = 1.0;
-};
-
 bool Create(const char* title, std::string* why);
 void Destroy();
 void Show(bool on);  // mode 0x13 on or off: the window shown or hidden
@@ -38,7 +32,8 @@ void Layout();  // after a change of the window's size
 void Render();  // the last picture again
 void SetMinimized(bool minimized);
 void ToggleFullscreen();
-const Placement& Where();
+const placement::Placement& Where();
+void SetScaling(placement::Scaling how);
 bool IsOurs(Uint32 windowId);
 // Waits up to maxMicros for the display or the terminal (or key script) to
 // have news; false when surely neither has.
