@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     if (const int code = pc::AnswerOption(argc, argv, "pcx2btm", Usage, "pcx2btm 1.0.0"); code != pc::NotAnOption)
         return code;
     if (!pc::Boot("pcx2btm"))
-        return pc::NoDisplayExitCode;
+        return pc::BootFailureExitCode();
     try {
         return converter::RunPcx2btm(argc, argv);
     } catch (const pc::ProgramEnd& end) {

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // without a display. Every other first argument is a name.
     if (const int code = pc::AnswerOption(argc, argv, "tiledit", Usage, "tiledit 1.0.0"); code != pc::NotAnOption)
         return code;
-    if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
+    if (!pc::Boot("tiledit")) return pc::BootFailureExitCode();
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {

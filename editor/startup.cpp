@@ -1,5 +1,6 @@
 #include "editor/startup.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,28 @@ constexpr std::uint8_t LightGreen = 10;
 constexpr std::uint8_t LightRed = 12;
 constexpr std::uint8_t LightMagenta = 13;
 
+// The window's title: the set's file, and a star while the tiles hold edits
+// that the file does not.
+void WindowTitle(std::string& title) {
+    title = "tiledit - " + names::Printable(tileset::SetName) + ".set";
+    if (tileset::DiffersFromStored()) title += " *";
+}
+
+// A set file handed over by its path, as a desktop opens a file with a
+// program: the set is edited in its own folder under its own name, as if
+// tiledit had been started there with that name. Anything else is a name.
+std::string OpenedByPath(std::string_view argument) {
+    constexpr std::string_view Suffix = ".set";
+    const std::filesystem::path path{std::string(argument)};
+    std::error_code error;
+    if (argument.find('/') == std::string_view::npos || argument.size() <= Suffix.size() ||
+        !argument.ends_with(Suffix) || !std::filesystem::is_regular_file(path, error))
+        return std::string(argument);
+    std::filesystem::current_path(path.parent_path(), error);
+    if (error) return std::string(argument);
+    return path.stem().string();
+}
+
 }  // namespace
 
 std::string NameFromArgument(std::string_view argument) {
@@ -33,6 +56,7 @@ std::string NameFromArgument(std::string_view argument) {
 }
 
 void StartUp(int argc, char** argv) {
+    const std::string argument = OpenedByPath(argc > 1 && argv[1] != nullptr ? argv[1] : "");
     tileset::BlockName = "blank";
     console::ClearScreen();
     font::LoadFont();
@@ -42,7 +66,7 @@ void StartUp(int argc, char** argv) {
     tileset::AllocateTileSet();
     console::WriteLine("Pointers set up");
 
-    tileset::SetName = NameFromArgument(argc > 1 && argv[1] != nullptr ? std::string_view(argv[1]) : std::string_view());
+    tileset::SetName = NameFromArgument(argument);
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -53,7 +77,8 @@ void StartUp(int argc, char** argv) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
-    namehint::WriteStartUpHints(argc > 1 && argv[1] != nullptr ? argv[1] : "", tileset::SetName, found);
+    pc::SetTitleSource(WindowTitle);
+    namehint::WriteStartUpHints(argument, tileset::SetName, found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/backend.h"
@@ -20,13 +21,26 @@ void IdleCheck();             // a faded-out speaker stops its device
 void Close();
 }  // namespace audio
 
+// sdl_text.cpp: the PC's text screen, written as the console is.
+namespace text {
+void Write(std::string_view s);
+void Colour(std::uint8_t colour);
+void Clear();
+// The screen as a picture of w x h pixels, 0xAARRGGBB.
+const std::uint32_t* Picture(int& w, int& h);
+}  // namespace text
+
 // sdl_video.cpp: the window and the picture in it.
 namespace video {
 
 bool Create(const char* title, std::string* why);
 void Destroy();
-void Show(bool on);  // mode 0x13 on or off: the window shown or hidden
-bool Showing();
+// Mode 0x13 on, or off: the window then shows the text screen.
+void Graphics(bool on);
+void ShowText();  // the text screen changed
+void SetTitle(const char* title);
+bool Showing();     // the window is open
+bool InGraphics();
 void Present(const Picture& picture);
 void Layout();  // after a change of the window's size
 void Render();  // the last picture again

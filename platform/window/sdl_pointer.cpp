@@ -14,7 +14,7 @@ bool osPointerHidden = false;
 // The OS pointer is hidden over the frame (the driver draws its own) and
 // shown over the bars beside it.
 void Over(int wx, int wy) {
-    const bool inside = placement::OverFrame(video::Where(), wx, wy);
+    const bool inside = video::InGraphics() && placement::OverFrame(video::Where(), wx, wy);
     if (inside != osPointerHidden) {
         SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
         osPointerHidden = inside;

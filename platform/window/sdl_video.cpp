@@ -53,11 +53,14 @@ std::vector<std::uint32_t> converted;  // a scaled rectangle, for a surface that
 // A present sends at most this many rectangles; the changes past the last
 // one go into it.
 constexpr int MaxBands = 16;
-bool graphics = false;   // mode 0x13 is on, so the window is meant to be seen
+bool graphics = false;   // mode 0x13 is on; otherwise the window shows the text screen
+bool visible = false;
 bool minimized = false;
 bool fullscreen = false;
-std::array<std::uint32_t, FrameBytes> shown{};  // the last picture, cursor included
-std::array<std::uint32_t, FrameBytes> next{};   // the one being made
+// The picture shown: mode 0x13's frame, or the text screen.
+int frameW = FrameWidth, frameH = FrameHeight;
+std::vector<std::uint32_t> shown;  // the last picture, cursor included
+std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
@@ -117,7 +120,7 @@ void Layout() {
     SDL_Surface* target = SDL_GetWindowSurface(handle);
     surfaceW = target != nullptr ? target->w : winW;
     surfaceH = target != nullptr ? target->h : winH;
-    where = placement::Place(FrameWidth, FrameHeight, surfaceW, surfaceH, winW, winH, scaling);
+    where = placement::Place(frameW, frameH, surfaceW, surfaceH, winW, winH, scaling);
     frameRect = SDL_Rect{where.frame.x, where.frame.y, where.frame.w, where.frame.h};
 }
 
@@ -131,7 +134,7 @@ struct Band {
 // The bands onto the surface, and only they sent; the whole surface (the
 // bars too) when `whole`, after a change of size, an expose or a new mode.
 void Draw(const Band* bands, int count, bool whole) {
-    if (!graphics || minimized) return;
+    if (!visible || minimized) return;
     SDL_Surface* target = SDL_GetWindowSurface(handle);
     if (target == nullptr) return;
     if (target->w != surfaceW || target->h != surfaceH) {
@@ -182,6 +185,7 @@ void Render() { Draw(nullptr, 0, true); }
 // Only the rectangles that changed since the last picture are scaled and
 // sent: a stroke or a pointer move touches a few cells of the frame.
 void Present(const Picture& picture) {
+    if (!graphics) return;
     const auto& colours = *picture.colours;
     for (std::size_t i = 0; i < FrameBytes; ++i) next[i] = colours[picture.frame[i]];
     if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
@@ -209,21 +213,44 @@ void Present(const Picture& picture) {
     if (count > 0) Draw(bands.data(), count, false);
 }
 
-void Show(bool on) {
+namespace {
+
+// A picture of another size than the one shown: placed anew and drawn whole.
+void Resize(int w, int h) {
+    if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
+    frameW = w;
+    frameH = h;
+    shown.assign(static_cast<std::size_t>(w) * h, Black);
+    if (handle != nullptr) Layout();
+}
+
+}  // namespace
+
+void Graphics(bool on) {
     graphics = on;
     if (on) {
-        shown.fill(Black);  // until the first picture
-        SDL_ShowWindow(handle);
+        Resize(FrameWidth, FrameHeight);
+        std::fill(shown.begin(), shown.end(), Black);  // until the first picture
         SDL_RaiseWindow(handle);
-        minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
-        Layout();
         Render();
     } else {
-        SDL_HideWindow(handle);
+        ShowText();
     }
 }
 
-bool Showing() { return graphics; }
+void ShowText() {
+    if (graphics || handle == nullptr) return;
+    int w = 0, h = 0;
+    const std::uint32_t* picture = text::Picture(w, h);
+    Resize(w, h);
+    std::copy(picture, picture + shown.size(), shown.begin());
+    Render();
+}
+
+void SetTitle(const char* title) { SDL_SetWindowTitle(handle, title); }
+
+bool Showing() { return visible; }
+bool InGraphics() { return graphics; }
 
 void SetMinimized(bool on) { minimized = on; }
 
@@ -264,7 +291,13 @@ bool Create(const char* title, std::string* why) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(handle, &info) && info.subsystem == SDL_SYSWM_X11) xDisplay = info.info.x11.display;
 #endif
-    Layout();
+    // Open from the start, on the text screen: a run without a terminal
+    // shows its start-up lines and takes its first key here.
+    graphics = false;
+    visible = true;
+    SDL_ShowWindow(handle);
+    minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
+    ShowText();
     return true;
 }
 
@@ -293,6 +326,7 @@ void Destroy() {
 #endif
     if (handle) SDL_DestroyWindow(handle);
     handle = nullptr;
+    visible = graphics = false;
     surfaceW = surfaceH = 0;
 }
 
