@@ -11,6 +11,7 @@
 #include "tileset/tileset.h"
 #include "platform/pc/pc.h"
 #include "screen/console.h"
+#include "screen/editorscreen.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -55,8 +56,8 @@ std::string NameFromArgument(std::string_view argument) {
     return names::CutAt(argument, tileset::NameLimit);
 }
 
-void StartUp(int argc, char** argv) {
-    const std::string argument = OpenedByPath(argc > 1 && argv[1] != nullptr ? argv[1] : "");
+void StartUp(const commandline::Options& options) {
+    const std::string argument = OpenedByPath(options.name);
     tileset::BlockName = "blank";
     console::ClearScreen();
     font::LoadFont();
@@ -97,12 +98,13 @@ void ShutDown() {
     console::WriteLine("Pointer disposed of.");
 }
 
-void RunTiledit(int argc, char** argv) {
+void RunTiledit(const commandline::Options& options) {
+    if (options.gameColours) editorscreen::UseGameColours(*options.gameColours);
     video::VideoInit();
     console::ConsoleInit();
     mouse::MouseInit();
     tileset::TileSetInit();
-    StartUp(argc, argv);
+    StartUp(options);
     editloop::EditLoop();
     ShutDown();
     console::EndProgram(0);
