@@ -97,8 +97,9 @@ void SetVideoMode(std::uint8_t mode) { pc::SetMode(mode); }
 void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
+    pc::SetWindowTitle("pcx2btm - " + names::Printable(inputName));
     // The picture is only read, so a read-only one is converted too.
-    if (pc::files::OpenReadOnly(inputName, pcx::PcxFile) != 0) {
+    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
@@ -123,6 +124,7 @@ void ShowPcx() {
         pcx::PcxFile.fd = -1;
     }
 
+    pc::SetWindowTitle("pcx2btm - " + names::Printable(inputName) + " - press a key");
     // An extended key comes as 0 and then its scan code; both are taken.
     while (console::ReadKey() == 0) {
     }
@@ -131,8 +133,8 @@ void ShowPcx() {
 // A .btm name that reaches the picture itself (p.btm -> p.PCX) would
 // replace the picture by its own conversion: refused, and nothing written.
 void RefuseOutputThatIsTheInput() {
-    const std::string output = BaseName + ".btm";
-    const std::string input = BaseName + ".PCX";
+    const std::string output = pc::files::AsThePcFindsIt(BaseName + ".btm");
+    const std::string input = pc::files::AsThePcFindsIt(BaseName + ".PCX");
     if (!pc::files::SameFile(output, input)) return;
     SetVideoMode(pc::ModeText);
     ReleasePictureBuffer();
@@ -148,7 +150,7 @@ void WriteBtm() {
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind. Not flushed: the picture makes it again.
-    const std::string outputName = BaseName + ".btm";
+    const std::string outputName = pc::files::AsThePcFindsIt(BaseName + ".btm");
     if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
         WriteFailed(error);
 }

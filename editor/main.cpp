@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
     // a wrong option need no display.
     commandline::Options options;
     if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
-    const pc::WindowSettings window{.title = "tiledit"};
-    if (!pc::Boot("tiledit", window)) return pc::NoDisplayExitCode;
+    if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
+    const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
+    if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {
