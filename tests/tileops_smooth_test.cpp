@@ -81,34 +81,34 @@ TEST_F(SmoothTest, NearestColourKeepsTheEarliestOfEqualCandidates) {
     FillPalette(63, 63, 63);
     video::SetPal(0, 20, 30, 40);
     video::SetPal(64, 20, 30, 40);
-    EXPECT_EQ(smooth::NearestColour(20, 30, 40), 0) << "the background comes first";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 20, 30, 40), 0) << "the background comes first";
 
     video::SetPal(0, 63, 63, 63);
     video::SetPal(90, 11, 10, 10);
     video::SetPal(100, 10, 11, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 90) << "equal distances: the lower index";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 90) << "equal distances: the lower index";
     video::SetPal(150, 10, 10, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 150) << "a nearer later candidate wins";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 150) << "a nearer later candidate wins";
     video::SetPal(120, 10, 10, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 120);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 120);
 }
 
 TEST_F(SmoothTest, NearestColourOffersOnlyTheBackgroundAndTheChooser) {
     FillPalette(63, 63, 63);
     for (int e : {1, 5, 63, 189, 200, 255}) video::SetPal(static_cast<std::uint8_t>(e), 30, 30, 30);
-    EXPECT_EQ(smooth::NearestColour(30, 30, 30), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 30, 30, 30), 0);
     video::SetPal(188, 30, 30, 30);
-    EXPECT_EQ(smooth::NearestColour(30, 30, 30), 188);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 30, 30, 30), 188);
 }
 
 TEST_F(SmoothTest, EditorPaletteBlackIsTheBackgroundUntilItTurnsGrey) {
     EditorPalette();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 0);
     editorscreen::SetBackgroundGrey();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 128);
-    EXPECT_EQ(smooth::NearestColour(32, 32, 32), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 128);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 32, 32, 32), 0);
     editorscreen::SetBackgroundBlack();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 0);
 }
 
 // The centre counts eight times, each neighbour once, the sum is divided by
@@ -306,7 +306,7 @@ TEST(SmoothPure, TheCommandsResultIsTheTilesAndThePalettesAlone) {
     grey[0] = {32, 32, 32};
     EXPECT_EQ(smooth::SmoothedWrap(Uniform(0), palette), Uniform(0));
     EXPECT_EQ(smooth::SmoothedWrap(Uniform(0), grey), Uniform(0));
-    EXPECT_EQ(smooth::NearestIn(grey, 0, 0, 0), 128);
+    EXPECT_EQ(smooth::NearestColour(grey, 0, 0, 0), 128);
 }
 
 TEST_F(SmoothTest, TheCommandIsThePureSmoothingInTheDacsColours) {

@@ -30,7 +30,7 @@ struct Sums {
     }
 
     std::uint8_t Nearest() const {
-        return NearestIn(palette, static_cast<std::uint8_t>(red / WeightSum), static_cast<std::uint8_t>(green / WeightSum),
+        return NearestColour(palette, static_cast<std::uint8_t>(red / WeightSum), static_cast<std::uint8_t>(green / WeightSum),
                          static_cast<std::uint8_t>(blue / WeightSum));
     }
 };
@@ -49,14 +49,9 @@ Palette ReadPalette() {
     return palette;
 }
 
-std::uint8_t NearestIn(const Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return nearest::NearestOf([&](std::uint8_t entry) {
-        const editorpalette::Rgb& p = palette[entry];
-        return nearest::Distance(r, g, b, p.red, p.green, p.blue);
-    });
+std::uint8_t NearestColour(const Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return nearest::NearestIn(palette, r, g, b);
 }
-
-std::uint8_t NearestColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return NearestIn(ReadPalette(), r, g, b); }
 
 Tile SmoothedWrap(const Tile& tile, const Palette& palette, PixelHook before) {
     Tile result;

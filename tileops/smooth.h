@@ -16,10 +16,9 @@ using editorpalette::Palette;
 // one the DAC holds at that moment.
 Palette ReadPalette();
 
-// The nearest of the background and the chooser's colours, in `palette` or
-// in the DAC as it is now.
-std::uint8_t NearestIn(const Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-std::uint8_t NearestColour(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The nearest of the background and the chooser's colours in `palette`
+// (the DAC's, as ReadPalette gives them, for the editor).
+std::uint8_t NearestColour(const Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // Called before each pixel is computed, in the order they are visited: all
 // rows of column 0, then of column 1, and so on.
