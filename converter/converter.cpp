@@ -96,7 +96,7 @@ void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
     // The picture is only read, so a read-only one is converted too.
-    if (pc::files::OpenReadOnly(inputName, pcx::PcxFile) != 0) {
+    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
@@ -129,8 +129,8 @@ void ShowPcx() {
 // A .btm name that reaches the picture itself (p.btm -> p.PCX) would
 // replace the picture by its own conversion: refused, and nothing written.
 void RefuseOutputThatIsTheInput() {
-    const std::string output = BaseName + ".btm";
-    const std::string input = BaseName + ".PCX";
+    const std::string output = pc::files::AsThePcFindsIt(BaseName + ".btm");
+    const std::string input = pc::files::AsThePcFindsIt(BaseName + ".PCX");
     if (!pc::files::SameFile(output, input)) return;
     SetVideoMode(pc::ModeText);
     ReleasePictureBuffer();
@@ -147,7 +147,7 @@ void WriteBtm() {
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind. Not flushed: the picture makes it again.
-    const std::string outputName = BaseName + ".btm";
+    const std::string outputName = pc::files::AsThePcFindsIt(BaseName + ".btm");
     if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
         WriteFailed(error);
 

@@ -49,6 +49,14 @@ void OnEndingSignal(int signal) {
     raise(signal);  // held until this handler returns
 }
 
+// From the program's start, before a run names its input: memory can run
+// out in the first allocation of all.
+const bool outOfMemoryHandled = [] {
+    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: out of memory\n", program_invocation_short_name);
+    std::set_new_handler(OnOutOfMemory);
+    return true;
+}();
+
 void StartRun(const Program& program, const std::string& in) {
     input = in;
     std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: %s: out of memory\n", program.name, in.c_str());

@@ -251,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"NoArgument", {}, "file.PCX not found", nullptr},
         NotFoundCase{"ExtensionAppendedAgain", {"t.PCX"}, "filet.PCX.PCX not found",
                      [] { WriteFile("t.PCX", ValidPicture()); }},
-        NotFoundCase{"NameCaseKept", {"t"}, "filet.PCX not found", [] { WriteFile("t.pcx", ValidPicture()); }},
+        NotFoundCase{"TwoCasesNeitherTaken", {"t"}, "filet.PCX not found",
+                     [] {
+                         WriteFile("t.pcx", ValidPicture());
+                         WriteFile("T.Pcx", ValidPicture());
+                     }},
         NotFoundCase{"MissingDirectory", {"no/t"}, "fileno/t.PCX not found", nullptr},
         NotFoundCase{"CannotBeRead", {"t"}, "filet.PCX not found",
                      [] {

@@ -14,10 +14,25 @@ using tileset::TileCount;
 using tileset::TileSide;
 constexpr int Last = TileSide - 1;
 
-int Distance(const Palette& palette, std::uint8_t p, std::uint8_t q) {
-    const auto &a = palette[p], &b = palette[q];
-    return nearest::Distance(a.red, a.green, a.blue, b.red, b.green, b.blue);
-}
+// The distance between the colours of two palette indices, each pair
+// worked out once: a set uses few colours, and a check takes some 31000
+// distances.
+class Distances {
+public:
+    explicit Distances(const Palette& palette) : palette_(palette), known_(256 * 256, -1) {}
+    int operator()(std::uint8_t p, std::uint8_t q) {
+        std::int16_t& d = known_[p * 256 + q];
+        if (d < 0) {
+            const auto &a = palette_[p], &b = palette_[q];
+            d = nearest::Distance(a.red, a.green, a.blue, b.red, b.green, b.blue);
+        }
+        return d;
+    }
+
+private:
+    const Palette& palette_;
+    std::vector<std::int16_t> known_;
+};
 
 // Pixel (c, r) of the tile, or (r, c) when the seam is below: a seam below
 // is a seam to the right with rows for columns.
@@ -25,19 +40,19 @@ std::uint8_t At(const Tile& t, Side side, int along, int across) {
     return side == Side::Right ? t[along * TileSide + across] : t[across * TileSide + along];
 }
 
-int AcrossSum(const Tile& a, const Tile& b, Side side, const Palette& palette) {
+int AcrossSum(const Tile& a, const Tile& b, Side side, Distances& distance) {
     int sum = 0;
-    for (int i = 0; i < TileSide; ++i) sum += Distance(palette, At(a, side, i, Last), At(b, side, i, 0));
+    for (int i = 0; i < TileSide; ++i) sum += distance(At(a, side, i, Last), At(b, side, i, 0));
     return sum;
 }
 
 // The strongest line inside the tile: the largest sum of differences
 // between two neighbouring columns (rows, below).
-int StrongestInside(const Tile& t, Side side, const Palette& palette) {
+int StrongestInside(const Tile& t, Side side, Distances& distance) {
     int strongest = 0;
     for (int k = 0; k < Last; ++k) {
         int sum = 0;
-        for (int i = 0; i < TileSide; ++i) sum += Distance(palette, At(t, side, i, k), At(t, side, i, k + 1));
+        for (int i = 0; i < TileSide; ++i) sum += distance(At(t, side, i, k), At(t, side, i, k + 1));
         strongest = std::max(strongest, sum);
     }
     return strongest;
@@ -75,8 +90,9 @@ bool Empty(const Tile& tile) {
 const char* SideName(Side side) { return side == Side::Right ? "right" : "below"; }
 
 int SeamScore(const Tile& a, const Tile& b, Side side, const Palette& palette) {
-    return ScoreOf(AcrossSum(a, b, side, palette),
-                   std::min(StrongestInside(a, side, palette), StrongestInside(b, side, palette)));
+    Distances distance(palette);
+    return ScoreOf(AcrossSum(a, b, side, distance),
+                   std::min(StrongestInside(a, side, distance), StrongestInside(b, side, distance)));
 }
 
 std::string ScoreText(int hundredths) {
@@ -125,25 +141,32 @@ Tile Arranged(const Tile& tile, const Arrangement& arrangement) {
 Findings Check(const Tiles& tiles, const Palette& palette) {
     Findings f;
     for (int t = 0; t < TileCount; ++t) f.empty[t] = Empty(tiles[t]);
+    Distances distance(palette);
 
     for (Side side : Sides) {
         std::array<int, TileCount> inside{};
         for (int t = 0; t < TileCount; ++t)
-            if (!f.empty[t]) inside[t] = StrongestInside(tiles[t], side, palette);
+            if (!f.empty[t]) inside[t] = StrongestInside(tiles[t], side, distance);
         for (int a = 0; a < TileCount; ++a)
             for (int b = 0; b < TileCount; ++b)
                 if (!f.empty[a] && !f.empty[b])
                     f.score[static_cast<int>(side)][a][b] =
-                        ScoreOf(AcrossSum(tiles[a], tiles[b], side, palette), std::min(inside[a], inside[b]));
+                        ScoreOf(AcrossSum(tiles[a], tiles[b], side, distance), std::min(inside[a], inside[b]));
     }
 
+    // An arrangement keeps the pixels, only moves them: tiles whose pixels
+    // add up differently are no twins, and need no arranging.
+    std::array<int, TileCount> sums{};
+    for (int t = 0; t < TileCount; ++t)
+        for (std::uint8_t p : tiles[t]) sums[t] += p;
     const auto& arrangements = Arrangements();
     for (int a = 0; a < TileCount; ++a) {
         if (f.empty[a]) continue;
         std::vector<Tile> arranged;
-        for (const Arrangement& arrangement : arrangements) arranged.push_back(Arranged(tiles[a], arrangement));
         for (int b = a + 1; b < TileCount; ++b) {
-            if (f.empty[b]) continue;
+            if (f.empty[b] || sums[b] != sums[a]) continue;
+            if (arranged.empty())
+                for (const Arrangement& arrangement : arrangements) arranged.push_back(Arranged(tiles[a], arrangement));
             const auto found = std::find(arranged.begin(), arranged.end(), tiles[b]);
             if (found != arranged.end()) f.twins.push_back({a, b, static_cast<int>(found - arranged.begin())});
         }

@@ -14,16 +14,21 @@ using tilecheck::Side;
 using tileset::TileCount;
 
 void Append(std::string& out, const char* format, ...) {
+    char line[160];  // most lines; a longer one (a long set name) is written twice
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+    if (length < static_cast<int>(sizeof line)) {
+        out.append(line, static_cast<std::size_t>(length));
+    } else {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        out.pop_back();  // the terminating zero
+    }
     va_end(again);
-    out.pop_back();  // the terminating zero
 }
 
 // A score as the table shows it: a star after one that shows, a blank
@@ -66,7 +71,8 @@ std::string Report(const std::string& setName, const Findings& f) {
     int inUse = 0;
     for (bool e : f.empty) inUse += e ? 0 : 1;
     std::string out;
-    Append(out, "%s: %d tiles in use; empty: %s\n", setName.c_str(), inUse, NumberList(f, true).c_str());
+    Append(out, "%s: %d %s in use; empty: %s\n", setName.c_str(), inUse, inUse == 1 ? "tile" : "tiles",
+           NumberList(f, true).c_str());
     if (inUse == 0) return out + "nothing to check\n";
     out += "seam score: 0.00 where nothing stands out, 1.00 or more where the seam shows (marked *)\n\n";
     out += "tile  wrap right  wrap below   best right   worst right   best below   worst below\n";
@@ -75,10 +81,12 @@ std::string Report(const std::string& setName, const Findings& f) {
     for (int a = 0; a < TileCount; ++a) {
         if (f.empty[a]) continue;
         const Partners right = PartnersOf(f, Side::Right, a), below = PartnersOf(f, Side::Below, a);
-        Append(out, "%4d  %10s  %10s   %s  %s  %s  %s\n", a, Marked(f.Score(Side::Right, a, a)).c_str(),
+        std::string row;
+        Append(row, "%4d  %10s  %10s   %s  %s  %s  %s", a, Marked(f.Score(Side::Right, a, a)).c_str(),
                Marked(f.Score(Side::Below, a, a)).c_str(), PartnerText(f, Side::Right, a, right.best).c_str(),
                PartnerText(f, Side::Right, a, right.worst).c_str(), PartnerText(f, Side::Below, a, below.best).c_str(),
                PartnerText(f, Side::Below, a, below.worst).c_str());
+        out += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
         for (Side side : tilecheck::Sides) {
             if (f.Score(side, a, a) >= Shows)
                 wraps += (wraps.empty() ? "" : ", ") + std::to_string(a) + " " + tilecheck::SideName(side);
@@ -104,7 +112,8 @@ std::string PairLines(const Findings& f) {
         for (int b = 0; b < TileCount; ++b)
             for (Side side : tilecheck::Sides)
                 if (!f.empty[a] && !f.empty[b])
-                    Append(out, "%d\t%d\t%s\t%s\n", a, b, tilecheck::SideName(side), ScoreText(f.Score(side, a, b)).c_str());
+                    out += std::to_string(a) + '\t' + std::to_string(b) + '\t' + tilecheck::SideName(side) + '\t' +
+                           ScoreText(f.Score(side, a, b)) + '\n';
     return out;
 }
 
