@@ -8,8 +8,9 @@
 # pcxtoppm writing a .ppm file, and the floor line, bench/pcx_floor.c, the
 # least a program can do to turn the .PCX into the .btm. Several pcx2btm
 # binaries can be given (before=build-a/pcx2btm after=build-b/pcx2btm) to see
-# a change side by side. "start-up" is the last one's --version: loading the
-# program and its libraries, without any conversion.
+# a change side by side; NAME-over is each one over the .btm of its round
+# before. "start-up" is the last one's --version: loading the program and
+# its libraries, without any conversion.
 #
 # Three pictures: samples/sunset.PCX (gradients, compresses well), 320x200
 # noise in 256 colours (nearly every pixel a run of one: the decoder's
@@ -79,9 +80,9 @@ for picture in sunset noise runs; do
     set -- "$@" pcxtoppm-over="pcxtoppm $picture.PCX >over.ppm"
     for spec in $binaries; do
         set -- "$@" "${spec%%=*}=${spec#*=} $picture <key ~$picture.btm"
+        set -- "$@" "${spec%%=*}-over=${spec#*=} $picture <key"
     done
     last=${binaries##* }
-    set -- "$@" "over=${last#*=} $picture <key"
     set -- "$@" "start-up=${last#*=} --version"
     ./proctime "$rounds" 20 "$@" | tee "$picture.txt"
     awk 'NR == 1 {next} {t[$1] = $2; c[$1] = $7; order[NR] = $1}
