@@ -22,7 +22,12 @@
 #
 # Before and after the last round of work on its cost (CPU time against
 # pcxtoppm, 300 rounds, 15 cores shared with other builds):
-#   RESULTS
+#                          before        after
+#   sunset.PCX             0.82x         0.72x   (over an old .btm: 0.95x, 0.71x)
+#   noise.PCX              0.83x         0.72x   (0.94x, 0.70x)
+#   one colour (runs)      0.82x         0.72x   (0.95x, 0.68x)
+#   peak memory            2.6 MiB       1.9 MiB (pcxtoppm 2.2 MiB)
+# The floor line is 0.51x to 0.72x, pcx2btm --version alone 0.37x to 0.47x.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)

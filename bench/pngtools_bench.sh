@@ -18,7 +18,12 @@
 #
 # Before and after the last round of work on their cost (CPU time against
 # the floor line, 300 rounds, 15 cores shared with other builds):
-#   RESULTS
+#              before   after    (over an old output: before, after)
+#   set2png    1.80x    1.13x    (1.74x, 1.12x)
+#   png2set    1.99x    1.23x    (2.02x, 1.21x)
+#   btm2png    1.71x    1.16x    (1.63x, 1.16x)
+#   png2btm    1.99x    1.22x    (1.90x, 1.19x)
+#   btm2pcx             0.49x of btm2png's time (over: 0.50x)
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
