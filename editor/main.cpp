@@ -1,4 +1,5 @@
 // tiledit: the tile editor's program start.
+#include "editor/recovery.h"
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "platform/host/boot.h"
@@ -22,11 +23,13 @@ int main(int argc, char** argv) {
     if (const int code = pc::AnswerOption(argc, argv, "tiledit", Usage, "tiledit 1.0.0"); code != pc::NotAnOption)
         return code;
     if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
+    recovery::WritePauses(pc::RealTime());
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {
         startup::RunTiledit(argc, argv);
     } catch (const pc::ProgramEnd& end) {
+        signalsave::SaveAtEnd();
         return end.code;
     }
 }

@@ -6,6 +6,7 @@
 #include "editor/editloop.h"
 #include "screen/names.h"
 #include "editor/namehint.h"
+#include "editor/recovery.h"
 #include "editor/signalsave.h"
 #include "tileset/tileset.h"
 #include "platform/pc/pc.h"
@@ -43,6 +44,7 @@ void StartUp(int argc, char** argv) {
     console::WriteLine("Pointers set up");
 
     tileset::SetName = NameFromArgument(argc > 1 && argv[1] != nullptr ? std::string_view(argv[1]) : std::string_view());
+    signalsave::StartRun();
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -54,6 +56,7 @@ void StartUp(int argc, char** argv) {
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
     namehint::WriteStartUpHints(argc > 1 && argv[1] != nullptr ? argv[1] : "", tileset::SetName, found);
+    recovery::AfterLoad(found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

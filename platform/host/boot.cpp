@@ -25,6 +25,8 @@ namespace pc {
 
 namespace {
 
+bool realTime = false;
+
 bool SameWord(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
         char ca = *a, cb = *b;
@@ -46,8 +48,10 @@ void OnBreak(int) { input::PushBreak(); }
 // Killed, or the terminal went away.
 void OnEnd(int signal) { EndFromOutside(signal, 128 + signal); }
 
-// A crash still leaves a usable terminal; the signal then does what it would have.
+// A crash keeps the tiles as a kill does and still leaves a usable
+// terminal; the signal then does what it would have.
 void OnCrash(int signal) {
+    SaveBeforeCrash(signal);
     terminal::Restore();
     raise(signal);  // the handler was reset on entry
 }
@@ -141,6 +145,8 @@ int AnswerOption(int argc, char** argv, const char* program, const char* usage, 
     return NotAnOption;
 }
 
+bool RealTime() { return realTime; }
+
 bool Boot(const char* programName) {
     KeepStandardDescriptorsOpen();
     const bool keyScript = !terminal::InputIsTerminal();
@@ -163,6 +169,9 @@ bool Boot(const char* programName) {
             backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
         }
     }
+    // A person at a terminal or a window lives in real time; a key script
+    // on a backend that shows nothing runs on the backend's virtual clock.
+    realTime = !keyScript || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
     Install(std::move(backend), Script::Open());

@@ -24,4 +24,9 @@ constexpr int NoDisplayExitCode = 250;
 // interactive run has no display.
 bool Boot(const char* programName);
 
+// Whether the run that Boot started has a person in real time before it (a
+// window, or keys typed at a terminal), rather than a key script on a
+// backend that shows nothing and keeps virtual time. False before Boot.
+bool RealTime();
+
 }  // namespace pc
