@@ -138,7 +138,7 @@ void WriteBtm() {
     BtmRecord = nullptr;
 }
 
-int RunPcx2btm(int argc, char** argv) {
+int RunPcx2btm(const std::string& baseName) {
     console::ConsoleInit();
     pc::SetCloseMeans(pc::CloseMeans::Key);
 
@@ -151,7 +151,7 @@ int RunPcx2btm(int argc, char** argv) {
     pcx::PcxFileSize = 0;
     pcx::PcxFileSizeKnown = false;
     BtmRecord = nullptr;
-    BaseName = argc > 1 ? argv[1] : "";
+    BaseName = baseName;
     PreviousExit = pc::GetExitProc();
     pc::SetExitProc(ConverterExit);
 

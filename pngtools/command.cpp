@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/files.h"
+#include "platform/host/options.h"
 #include "platform/host/save.h"
 
 namespace command {
@@ -14,64 +16,31 @@ namespace command {
 namespace {
 
 int Usage(const Program& program, const std::string& what) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program.name, what.c_str(), program.name);
-    return Misused;
+    return pc::options::Wrong({program.name, program.usage, ""}, what);
 }
 
 }  // namespace
 
 Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Option>& options, std::string& in,
              std::string& out) {
+    std::vector<pc::options::Option> table;
+    for (const Option& o : options) table.push_back({o.name, o.flag, o.value});
+    const std::string version = std::string(program.name) + " " + Version;
+    const pc::options::Program texts = {program.name, program.usage, version.c_str()};
+    // Every name is read, so that a third is refused rather than ignored.
     std::vector<std::string> names;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnd || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            names.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "--version") {
-            if (arg == "--help")
-                std::fputs(program.usage, stdout);
-            else
-                std::printf("%s %s\n", program.name, Version);
-            // The text is the whole output: one that did not arrive is a failure.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-                std::fprintf(stderr, "%s: write error: %s\n", program.name, std::strerror(errno));
-                std::exit(Failed);
-            }
-            return Parsed::Answered;
-        }
-        const auto equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const Option* option = nullptr;
-        for (const Option& o : options)
-            if (name == o.name) option = &o;
-        if (option == nullptr) {
-            Usage(program, "unknown option " + name);
-            return Parsed::Wrong;
-        }
-        if (option->flag != nullptr) {
-            if (equals != std::string::npos) {
-                Usage(program, name + " takes no value");
-                return Parsed::Wrong;
-            }
-            *option->flag = true;
-        } else if (equals != std::string::npos) {
-            *option->value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            *option->value = argv[++i];
-        } else {
-            Usage(program, name + " needs a value");
-            return Parsed::Wrong;
-        }
+    switch (pc::options::Parse(argc, argv, texts, table, SIZE_MAX, names)) {
+        case pc::options::Run: break;
+        case pc::options::Answered: return Parsed::Answered;
+        case pc::options::AnswerLost: std::exit(Failed);
+        default: return Parsed::Wrong;
     }
     if (names.empty() || names.size() > 2) {
         Usage(program, names.empty() ? "no input file named" : "more than two file names");
+        return Parsed::Wrong;
+    }
+    if (program.outNamed && names.size() != 2) {
+        Usage(program, "no output file named");
         return Parsed::Wrong;
     }
     in = names[0];

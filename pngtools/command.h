@@ -21,10 +21,11 @@ struct Program {
     const char* name;    // "set2png"
     const char* usage;   // the --help text
     const char* outExt;  // ".png"
+    bool outNamed = false;  // the output must be named: no default from IN
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or
-// --columns=N) sets *value.
+// --columns=N) sets *value; an empty value is refused.
 struct Option {
     const char* name;
     bool* flag = nullptr;
@@ -32,6 +33,8 @@ struct Option {
 };
 
 enum class Parsed { Run, Answered, Wrong };
+// The command line's rules are the other programs' (platform/host/options.h),
+// with options and names in any order: one or two names, IN and OUT.
 // --help and --version are answered on standard output; a wrong command line
 // is one line on standard error.
 Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Option>& options, std::string& in,

@@ -232,4 +232,40 @@ TEST(Pcx2btmProcess, HelpAndVersion) {
     EXPECT_NE(p.out.find("Usage: pcx2btm NAME"), std::string::npos);
 }
 
+// Before the name, an argument that starts with '-' is an option; after it,
+// nothing is read.
+TEST(Pcx2btmProcess, OptionsBeforeTheNameOnly) {
+    TempDir dir;
+    WriteFile("-x.PCX", Picture());
+    WriteFile("pic.PCX", Picture());
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* outStart;
+        const char* err;
+        const char* btm;  // the file made, or null
+    };
+    const Case cases[] = {
+        {{"-x"}, 2, "", "pcx2btm: unknown option -x; see pcx2btm --help\n", nullptr},
+        {{"--bogus", "pic"}, 2, "", "pcx2btm: unknown option --bogus; see pcx2btm --help\n", nullptr},
+        {{"-h"}, 0, "Usage: pcx2btm NAME", "", nullptr},
+        {{"--", "-x"}, 0, "Greets", "", "-x.btm"},
+        {{"pic", "--bogus", "-x"}, 0, "Greets", "", "pic.btm"},
+    };
+    for (const Case& c : cases) {
+        const Process p = RunPcx2btm(c.args, "k");
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.exitCode, c.code) << args;
+        EXPECT_EQ(p.err, c.err) << args;
+        EXPECT_EQ(p.out.substr(0, std::string(c.outStart).size()), c.outStart) << args;
+        if (std::string(c.outStart).empty()) {
+            EXPECT_EQ(p.out, "") << args;
+        }
+        for (const char* made : {"-x.btm", "pic.btm"}) {
+            EXPECT_EQ(ReadFile(made).has_value(), c.btm != nullptr && std::string(c.btm) == made) << args << made;
+            std::filesystem::remove(made);
+        }
+    }
+}
+
 }  // namespace

@@ -24,6 +24,15 @@ constexpr std::uint16_t DacData = 0x3C9;
 constexpr std::uint16_t InputStatus1 = 0x3DA;
 constexpr std::uint8_t RetraceBit = 0x08;
 
+// The DAC's 6-bit components and the 8-bit ones of picture and palette
+// files. An 8-bit value keeps its top six bits: that gives every 6-bit
+// value back from each of the common ways to widen it (4v, the top bits
+// repeated below, round(v x 255 / 63)). A 6-bit value widens to the nearest
+// 8-bit one, round(v x 255 / 63), which the display shows.
+constexpr std::uint8_t DacMax = 63;
+constexpr std::uint8_t DacFrom8(std::uint8_t v8) { return static_cast<std::uint8_t>(v8 >> 2); }
+constexpr std::uint8_t DacTo8(std::uint8_t v6) { return static_cast<std::uint8_t>((v6 * 255 + 31) / 63); }
+
 constexpr std::uint8_t ModeGraphics = 0x13;
 constexpr std::uint8_t ModeText = 0x03;
 

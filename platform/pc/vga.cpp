@@ -14,16 +14,14 @@ namespace {
 
 constexpr std::uint64_t RetraceMicros = 1000;  // vertical blank of each refresh
 
-std::uint8_t Expand(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
-
 bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode == ModeGraphics; }
 
 }  // namespace
 
 void RebuildColours(State& s) {
     for (int e = 0; e < 256; ++e) {
-        s.colours[e] = 0xFF000000u | (std::uint32_t{Expand(s.dac.entries[e][0])} << 16) |
-                       (std::uint32_t{Expand(s.dac.entries[e][1])} << 8) | Expand(s.dac.entries[e][2]);
+        s.colours[e] = 0xFF000000u | (std::uint32_t{DacTo8(s.dac.entries[e][0])} << 16) |
+                       (std::uint32_t{DacTo8(s.dac.entries[e][1])} << 8) | DacTo8(s.dac.entries[e][2]);
     }
     s.coloursStale = false;
     s.shownColoursStale = true;
