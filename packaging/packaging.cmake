@@ -38,7 +38,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CHANGELOG_FILE} DESTINATION 
 
 # bash-completion loads a command's completion from the file of its name; the
 # one script serves every program that is built.
-foreach(program tiledit pcx2btm set2png png2set btm2png png2btm palconv)
+foreach(program tiledit pcx2btm set2png png2set btm2png png2btm palconv btm2pcx set2pcx tilecheck)
   if(TARGET ${program})
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
