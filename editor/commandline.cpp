@@ -3,6 +3,9 @@
 #include <array>
 #include <vector>
 
+#include <cstdio>
+
+#include "palette/palettefile.h"
 #include "platform/host/options.h"
 
 namespace commandline {
@@ -14,9 +17,18 @@ constexpr pc::options::Program Program = {
     "Usage: tiledit [NAME]\n"
     "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
     "Only the first 8 characters of NAME are used; it may carry a directory.\n"
+<<<<<<< HEAD
     "  --recover  open the unsaved tiles that NAME's newest recovery file holds\n"
     "  --help     show this text\n"
     "  --version  show the version\n",
+=======
+    "  --palette FILE  show the tiles in the colours of a palette file, as\n"
+    "                  palconv reads it: its entries 1 to 240\n"
+    "  --scale MODE    how the window scales the screen: sharp (every pixel the\n"
+    "                  same size; the default), nearest or whole (multiples only)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n",
+>>>>>>> main
     "tiledit 1.0.0",
 };
 
@@ -32,7 +44,27 @@ int Parse(int argc, char** argv, Options& options) {
     std::vector<std::string> names;
     const int code = pc::options::Parse(argc, argv, Program, table, 1, names);
     if (code == pc::options::Run && !names.empty()) options.name = names.front();
+    if (code == pc::options::Run && !options.scale.empty() &&
+        !pc::placement::ScalingFromName(options.scale, options.scaling)) {
+        std::fprintf(stderr, "%s: --scale takes sharp, nearest or whole, not %s; see %s --help\n", Program.name,
+                     options.scale.c_str(), Program.name);
+        return pc::options::Misused;
+    }
     return code;
+}
+
+int ReadPalette(Options& options) {
+    if (options.palette.empty()) return pc::options::Run;
+    palettefile::Palette file;
+    std::string why;
+    if (!palettefile::Load(options.palette, "", file, why)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
+        return pc::options::Misused;
+    }
+    editorpalette::Palette colours{};
+    for (int e = 0; e < palettefile::MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
+    options.gameColours = colours;
+    return pc::options::Run;
 }
 
 }  // namespace commandline
