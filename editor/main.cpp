@@ -13,21 +13,16 @@ int main(int argc, char** argv) {
     // a wrong option need no display.
     commandline::Options options;
     if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
-<<<<<<< HEAD
+    if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
     // Nothing to recover is a command that cannot be carried out, answered
     // as a wrong command line is, before anything starts.
     if (options.recover) {
         if (!recovery::CanRecover(startup::NameFromArgument(options.name))) return pc::options::Misused;
         recovery::RecoverAtStart();
     }
-    const pc::WindowSettings window{.title = "tiledit"};
-    if (!pc::Boot("tiledit", window)) return pc::NoDisplayExitCode;
-    recovery::WritePauses(pc::RealTime());
-=======
-    if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
     const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
     if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
->>>>>>> main
+    recovery::WritePauses(pc::RealTime());
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {

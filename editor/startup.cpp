@@ -68,12 +68,8 @@ void StartUp(const commandline::Options& options) {
     tileset::AllocateTileSet();
     console::WriteLine("Pointers set up");
 
-<<<<<<< HEAD
-    tileset::SetName = NameFromArgument(options.name);
-    signalsave::StartRun();
-=======
     tileset::SetName = NameFromArgument(argument);
->>>>>>> main
+    signalsave::StartRun();
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -84,13 +80,9 @@ void StartUp(const commandline::Options& options) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
-<<<<<<< HEAD
-    namehint::WriteStartUpHints(options.name, tileset::SetName, found);
-    recovery::AfterLoad(found);
-=======
     pc::SetTitleSource(WindowTitle);
     namehint::WriteStartUpHints(argument, tileset::SetName, found);
->>>>>>> main
+    recovery::AfterLoad(found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

@@ -24,11 +24,8 @@ namespace pc {
 
 namespace {
 
-<<<<<<< HEAD
 bool realTime = false;
-=======
 bool noKeys = false;  // Boot failed because nothing could give a key
->>>>>>> main
 
 bool SameWord(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
