@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
@@ -230,6 +232,39 @@ TEST_F(DesktopWindow, ButtonChangesComeInOrder) {
         if (states.empty() || states.back() != b) states.push_back(b);
     }
     EXPECT_EQ(states, (std::vector<std::uint16_t>{1, 0, 1, 3, 2, 0, 4, 0}));
+}
+
+// A button whose release went to another window (the focus taken while it
+// was held) is let go when the window has the focus back, as the X server's
+// own state of the buttons says.
+TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
+    Xdo("mousemove --window " + window + " 480 360");
+    PointerAt(320, 100);
+    // The press as the window saw it; its release never comes here.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = 480;
+    press.button.y = 360;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    const auto held = Clock::now() + std::chrono::seconds(1);
+    while (Poll().bx != 1 && Clock::now() < held) {
+    }
+    ASSERT_EQ(Poll().bx, 1);
+    // A second client takes the focus, then gives it back.
+    ASSERT_EQ(std::system("xmessage -name focus_thief 'take the focus' >/dev/null 2>&1 &"), 0);
+    const std::string other = Output("xdotool search --sync --onlyvisible --classname '^focus_thief$' | head -1");
+    ASSERT_FALSE(other.empty());
+    Xdo("windowfocus --sync " + other);
+    Settle(100);
+    EXPECT_EQ(Poll().bx, 1) << "held until the window has the focus again";
+    Xdo("windowfocus --sync " + window);
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (Poll().bx != 0 && Clock::now() < until) {
+    }
+    EXPECT_EQ(Poll().bx, 0);
+    std::system(("xdotool windowkill " + other + " >/dev/null 2>&1").c_str());
 }
 
 // Text mode shows the text screen in the same window, which still takes keys.

@@ -64,11 +64,15 @@ void WindowEvent(const SDL_WindowEvent& e) {
             video::Render();
             break;
         case SDL_WINDOWEVENT_ENTER: {
+            pointer::TakeRealButtons();
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
             pointer::Moved(x, y);
             break;
         }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            pointer::TakeRealButtons();
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             closeSeen = true;
             input::CloseRequested();
