@@ -103,6 +103,13 @@ protected:
 
     std::string window;
 
+    // A loop that watches the clock, as a program does that waits for time
+    // as well as for keys: its idle waits end for the time too.
+    static bool Before(Clock::time_point until) {
+        pc::Milliseconds();
+        return Clock::now() < until;
+    }
+
     void SetUp() override {
         if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
         std::string why;
@@ -130,14 +137,14 @@ protected:
     // Lets the backend take in what the X server has sent.
     void Settle(int ms = 150) {
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) pc::KeyWaiting();
+        while (Before(until)) pc::KeyWaiting();
         while (pc::KeyWaiting()) pc::WaitKey();
     }
 
     std::vector<std::uint16_t> KeysWithin(int ms) {
         std::vector<std::uint16_t> keys;
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) {
+        while (Before(until)) {
             if (pc::KeyWaiting()) keys.push_back(pc::WaitKey());
         }
         return keys;
@@ -156,7 +163,7 @@ protected:
         const auto until = Clock::now() + std::chrono::seconds(1);
         do {
             r = Poll();
-        } while ((r.cx != x || r.dx != y) && Clock::now() < until);
+        } while ((r.cx != x || r.dx != y) && Before(until));
         return r;
     }
 };
@@ -227,7 +234,7 @@ TEST_F(DesktopWindow, ButtonChangesComeInOrder) {
     Xdo("click 1 mousedown 1 mousedown 3 mouseup 1 mouseup 3 click 2");
     std::vector<std::uint16_t> states;
     const auto until = Clock::now() + std::chrono::milliseconds(800);
-    while (Clock::now() < until) {
+    while (Before(until)) {
         const std::uint16_t b = Poll().bx;
         if (states.empty() || states.back() != b) states.push_back(b);
     }
@@ -249,7 +256,7 @@ TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
     press.button.y = 360;
     ASSERT_EQ(SDL_PushEvent(&press), 1);
     const auto held = Clock::now() + std::chrono::seconds(1);
-    while (Poll().bx != 1 && Clock::now() < held) {
+    while (Poll().bx != 1 && Before(held)) {
     }
     ASSERT_EQ(Poll().bx, 1);
     // A second client takes the focus, then gives it back.
@@ -261,7 +268,7 @@ TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
     EXPECT_EQ(Poll().bx, 1) << "held until the window has the focus again";
     Xdo("windowfocus --sync " + window);
     const auto until = Clock::now() + std::chrono::seconds(1);
-    while (Poll().bx != 0 && Clock::now() < until) {
+    while (Poll().bx != 0 && Before(until)) {
     }
     EXPECT_EQ(Poll().bx, 0);
     std::system(("xdotool windowkill " + other + " >/dev/null 2>&1").c_str());

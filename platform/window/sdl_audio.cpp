@@ -130,13 +130,14 @@ void Tone(std::uint16_t toneHz) {
 }
 
 // So that an idle program wakes no thread.
-void IdleCheck() {
-    if (device == 0 || paused) return;
+bool IdleCheck() {
+    if (device == 0 || paused) return true;
     const bool queued = head.load(std::memory_order_relaxed) != tail.load(std::memory_order_acquire);
     if (wantHz.load(std::memory_order_relaxed) == 0 && !queued && silent.load(std::memory_order_relaxed)) {
         SDL_PauseAudioDevice(device, 1);
         paused = true;
     }
+    return paused;
 }
 
 void Close() {

@@ -17,7 +17,7 @@ namespace pc::sdl {
 // sdl_audio.cpp: the speaker, synthesised on SDL's audio thread.
 namespace audio {
 void Tone(std::uint16_t hz);  // 0: silence
-void IdleCheck();             // a faded-out speaker stops its device
+bool IdleCheck();             // a faded-out speaker stops its device; true when it is still
 void Close();
 }  // namespace audio
 

@@ -311,8 +311,9 @@ bool WaitForEvents(std::uint32_t maxMicros) {
     if (xDisplay != nullptr) {
         if (QLength(xDisplay) > 0) return true;
         pollfd watched[2] = {{ConnectionNumber(xDisplay), POLLIN, 0}, {input, POLLIN, 0}};
-        const timespec timeout{0, static_cast<long>(maxMicros) * 1000};
-        return ::ppoll(watched, input >= 0 ? 2 : 1, &timeout, nullptr) != 0;
+        const timespec timeout{maxMicros / 1000000, static_cast<long>(maxMicros % 1000000) * 1000};
+        const bool forever = maxMicros == Backend::NothingDue;
+        return ::ppoll(watched, input >= 0 ? 2 : 1, forever ? nullptr : &timeout, nullptr) != 0;
     }
 #endif
     // Elsewhere SDL waits; it cannot see the terminal, so wait briefly.
