@@ -77,7 +77,7 @@ struct State {
     std::uint64_t lastPump = 0;
     int failAllocationIn = -1;
     bool terminalInput = false;
-    bool clockWatched = false;  // the program read the clock since its last idle wait
+    bool clockWatched = false;  // the program read the clock, slept or watched the retrace since its last idle wait
     TitleSource titleSource = nullptr;
     std::string title;  // the title the source gave last
 };

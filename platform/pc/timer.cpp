@@ -17,6 +17,7 @@ std::uint64_t Milliseconds() {
 
 void Sleep(std::uint32_t ms) {
     State& s = S();
+    s.clockWatched = true;
     if (ms == 0) return;
     const std::uint64_t until = s.backend->Microseconds() + std::uint64_t{ms} * 1000;
     // Keep the window alive while waiting: events and presents in slices.

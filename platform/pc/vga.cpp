@@ -115,6 +115,7 @@ std::uint8_t InPort(std::uint16_t port) {
         return v;
     }
     if (port != InputStatus1) return 0xFF;
+    s.clockWatched = true;  // the retrace is a clock too
     const std::uint64_t now = detail::Service(s);
     const std::uint64_t phase = now % RefreshMicros;
     const std::uint64_t displayEnds = RefreshMicros - detail::RetraceMicros;
