@@ -17,6 +17,7 @@
 #include "platform/host/headless.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
+#include "platform/host/save.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
 
@@ -24,6 +25,7 @@ namespace pc {
 
 namespace {
 
+bool realTime = false;
 bool noKeys = false;  // Boot failed because nothing could give a key
 
 bool SameWord(const char* a, const char* b) {
@@ -47,8 +49,10 @@ void OnBreak(int) { input::PushBreak(); }
 // Killed, or the terminal went away.
 void OnEnd(int signal) { EndFromOutside(signal, 128 + signal); }
 
-// A crash still leaves a usable terminal; the signal then does what it would have.
+// A crash keeps the tiles as a kill does and still leaves a usable
+// terminal; the signal then does what it would have.
 void OnCrash(int signal) {
+    SaveBeforeCrash(signal);
     terminal::Restore();
     raise(signal);  // the handler was reset on entry
 }
@@ -93,17 +97,20 @@ void InstallSignalHandlers() {
         if (sigismember(&ending, signal) == 1) Handle(signal, OnEnd, 0, ending);
     Handle(SIGTSTP, OnStop, SA_RESTART, ending);
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
-        // Leave a handler that someone else put there (a sanitizer's) alone.
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            (current.sa_flags & SA_SIGINFO) == 0) {
-            Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
-        }
+        // A handler that someone else put there (a sanitizer's) is put back:
+        // one call sets ours and gives the one before.
+        struct sigaction crash {}, previous {};
+        crash.sa_handler = OnCrash;
+        sigemptyset(&crash.sa_mask);
+        crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+        if (sigaction(signal, &crash, &previous) == 0 &&
+            (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0))
+            sigaction(signal, &previous, nullptr);
     }
     // Console output to a closed pipe is dropped, as a console write reports
     // nothing; a file past the size limit is a failed write, not the end.
     Handle(SIGPIPE, SIG_IGN, 0);
-    Handle(SIGXFSZ, SIG_IGN, 0);
+    files::IgnoreFileSizeSignal();
 }
 
 // A descriptor 0, 1 or 2 that the program was started without would be
@@ -138,6 +145,8 @@ Stdin ClassifyStdin() {
 
 }  // namespace
 
+bool RealTime() { return realTime; }
+
 bool Boot(const char* programName, const WindowSettings& window) {
     const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
@@ -171,6 +180,9 @@ bool Boot(const char* programName, const WindowSettings& window) {
         // A key script needs nobody to look at it.
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     }
+    // A person at a terminal or a window lives in real time; a key script
+    // on a backend that shows nothing runs on the backend's virtual clock.
+    realTime = !keyScript || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
     Install(std::move(backend), Script::Open());
