@@ -26,7 +26,7 @@ harness.need_tools(("lintian",), "lintian")
 EXPECTED = [
     "./usr/bin/tiledit",
     "./usr/bin/pcx2btm",
-    "./usr/lib/tiledit/tiledit-sdl.so",
+    "./usr/lib/%s/tiledit/tiledit-sdl.so" % subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True).stdout.strip(),
     "./usr/share/tiledit/KW7X9.Fnt",
     "./usr/share/man/man1/tiledit.1.gz",
     "./usr/share/man/man1/pcx2btm.1.gz",
