@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/boot.h"
-#include "platform/install.h"
-#include "platform/pc.h"
-#include "platform/testhooks.h"
+#include "platform/host/boot.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/testhooks.h"
 
 int main(int argc, char** argv) {
     if (!pc::Boot("present_latency")) return pc::NoDisplayExitCode;

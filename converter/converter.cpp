@@ -7,9 +7,10 @@
 
 #include "converter/hint.h"
 #include "converter/pcx.h"
-#include "platform/files.h"
-#include "platform/closing.h"
-#include "platform/pc.h"
+#include "platform/host/files.h"
+#include "platform/host/save.h"
+#include "platform/host/closing.h"
+#include "platform/pc/pc.h"
 #include "screen/console.h"
 #include "screen/names.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace hint {
 

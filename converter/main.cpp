@@ -1,7 +1,7 @@
 // pcx2btm: shows a 320x200 256-colour PCX picture and writes it as a .btm file.
 #include "converter/converter.h"
-#include "platform/boot.h"
-#include "platform/pc.h"
+#include "platform/host/boot.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pcx {
 
@@ -102,12 +102,12 @@ bool LoadPalette() {
         complete = got == PaletteTable.size();
         CheckedSeek(remembered);
         for (auto& component : PaletteTable)
-            component = static_cast<std::uint8_t>(component >> 2);
+            component = pc::DacFrom8(component);
     } else {
         // The 16-colour header palette; the entries above it stay as they
         // are, which is zero since nothing else writes them.
         for (std::size_t i = 0; i < 48; ++i)
-            PaletteTable[i] = static_cast<std::uint8_t>(PcxHeader[ColormapOffset + i] >> 2);
+            PaletteTable[i] = pc::DacFrom8(PcxHeader[ColormapOffset + i]);
         CheckedSeek(remembered);
     }
     return complete;

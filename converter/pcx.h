@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/files.h"
-#include "platform/pc.h"
+#include "platform/host/files.h"
+#include "platform/pc/pc.h"
 
 namespace pcx {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editor/dialogs.h"
-#include "editor/tileset.h"
-#include "platform/files.h"
+#include "tileset/tileset.h"
+#include "platform/host/files.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/names.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/font.h"

@@ -1,9 +1,9 @@
 // tiledit: the tile editor's program start.
 #include "editor/signalsave.h"
 #include "editor/startup.h"
-#include "platform/boot.h"
-#include "platform/closing.h"
-#include "platform/pc.h"
+#include "platform/host/boot.h"
+#include "platform/host/closing.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "editor/startup.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace namehint {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "screen/names.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 
 namespace signalsave {
 

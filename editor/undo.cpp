@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 
 namespace undo {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "editor/blockimport.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "fuzz/scratch.h"
-#include "platform/headless.h"
-#include "platform/install.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/host/headless.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
+#include "platform/host/script.h"
 #include "screen/console.h"
 #include "screen/font.h"
 #include "screen/mouse.h"

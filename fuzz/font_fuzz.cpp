@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz/scratch.h"
-#include "platform/headless.h"
-#include "platform/install.h"
-#include "platform/pc.h"
+#include "platform/host/headless.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
 #include "screen/font.h"
 #include "screen/video.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "converter/converter.h"
-#include "platform/headless.h"
-#include "platform/install.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/host/headless.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
+#include "platform/host/script.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "fuzz/scratch.h"
-#include "platform/headless.h"
-#include "platform/install.h"
-#include "platform/pc.h"
+#include "platform/host/headless.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::EnterScratchDirectory("fuzz_set");

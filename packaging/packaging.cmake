@@ -53,7 +53,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DO
 
 # bash-completion loads a command's completion from the file of its name; the
 # one script serves every program that is built.
-foreach(program tiledit pcx2btm set2png png2set btm2png png2btm)
+foreach(program tiledit pcx2btm set2png png2set btm2png png2btm palconv)
   if(TARGET ${program})
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})

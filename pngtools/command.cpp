@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
+#include "platform/host/save.h"
 
 namespace command {
 
@@ -71,6 +72,10 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
     }
     if (names.empty() || names.size() > 2) {
         Usage(program, names.empty() ? "no input file named" : "more than two file names");
+        return Parsed::Wrong;
+    }
+    if (program.outNamed && names.size() != 2) {
+        Usage(program, "no output file named");
         return Parsed::Wrong;
     }
     in = names[0];

@@ -21,6 +21,7 @@ struct Program {
     const char* name;    // "set2png"
     const char* usage;   // the --help text
     const char* outExt;  // ".png"
+    bool outNamed = false;  // the output must be named: no default from IN
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or

@@ -8,18 +8,17 @@
 
 #include "converter/converter.h"
 #include "converter/pcx.h"
-#include "editor/tileset.h"
-#include "platform/pc.h"
+#include "tileset/tileset.h"
+#include "platform/pc/pc.h"
 #include "pngtools/pngfile.h"
 
 namespace formats {
 
-// 6-bit DAC components and 8-bit PNG components, each the nearest of the
-// other: round(v x 255 / 63) and round(v x 63 / 255). A 6-bit value goes
-// through 8 bits and comes back as it was.
-constexpr std::uint8_t To8(std::uint8_t v6) { return static_cast<std::uint8_t>((v6 * 255 + 31) / 63); }
-constexpr std::uint8_t To6(std::uint8_t v8) { return static_cast<std::uint8_t>((v8 * 63 + 127) / 255); }
-constexpr std::uint8_t DacMax = 63;
+// 6-bit DAC components and 8-bit PNG components, by the DAC's one rule each
+// way: a 6-bit value goes through 8 bits and comes back as it was.
+constexpr std::uint8_t To8(std::uint8_t v6) { return pc::DacTo8(v6); }
+constexpr std::uint8_t To6(std::uint8_t v8) { return pc::DacFrom8(v8); }
+using pc::DacMax;
 
 // --- Tile sheets: the 20 tiles in rows of `columns`, tile t at column
 // t % columns and row t / columns, cells past the last tile index 0.

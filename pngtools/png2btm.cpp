@@ -9,7 +9,7 @@ constexpr command::Program Program = {
     "Usage: png2btm IN.png [OUT.btm]\n"
     "Writes the 320x200 palette PNG IN.png as the .btm picture OUT.btm: the\n"
     "pixels' palette indices as they are, the palette as 6-bit components\n"
-    "round(v*63/255) (entries past the PNG's palette 0), and the spare byte\n"
+    "v >> 2 (entries past the PNG's palette 0), and the spare byte\n"
     "from btm2png's text chunk, or 0. OUT.btm is IN with the extension .btm\n"
     "unless named.\n"
     "\n"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace pngfile {
 

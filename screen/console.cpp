@@ -1,6 +1,6 @@
 #include "screen/console.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/editorpalette.h"
 #include "screen/console.h"
 #include "screen/font.h"

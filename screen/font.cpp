@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/host/files.h"
+#include "platform/host/host.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 
 namespace font {

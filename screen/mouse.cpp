@@ -1,6 +1,6 @@
 #include "screen/mouse.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 
 namespace mouse {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace video {
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/closing.h"
-#include "platform/files.h"
-#include "platform/input.h"
-#include "platform/testhooks.h"
+#include "platform/host/closing.h"
+#include "platform/host/files.h"
+#include "platform/pc/input.h"
+#include "platform/pc/testhooks.h"
 #include "screen/console.h"
 #include "tests/support/converter_run.h"
 

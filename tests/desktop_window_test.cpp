@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/input.h"
-#include "platform/install.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/window/desktop.h"
+#include "platform/pc/input.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
+#include "platform/host/script.h"
 
 namespace {
 

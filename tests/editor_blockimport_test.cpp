@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "editor/blockimport.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "tests/support/editor_run.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/dialogs.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "tests/support/editor_run.h"
 #include "tileops/paint.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "tests/support/editor_run.h"
 #include "tileops/neighbour.h"
 #include "tileops/paint.h"

@@ -8,8 +8,8 @@
 
 #include "editor/signalsave.h"
 #include "editor/startup.h"
-#include "editor/tileset.h"
-#include "platform/testhooks.h"
+#include "tileset/tileset.h"
+#include "platform/pc/testhooks.h"
 #include "tests/support/editor_run.h"
 
 namespace {

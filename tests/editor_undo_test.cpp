@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "editor/undo.h"
 #include "tests/support/editor_run.h"
 

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/testhooks.h"
+#include "platform/host/files.h"
+#include "platform/host/save.h"
+#include "platform/pc/testhooks.h"
 #include "screen/console.h"
 #include "tests/support/files.h"
 #include "tests/support/headless.h"

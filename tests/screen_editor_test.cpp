@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/tileset.h"
-#include "platform/input.h"
-#include "platform/pc.h"
+#include "tileset/tileset.h"
+#include "platform/pc/input.h"
+#include "platform/pc/pc.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/font.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/pc.h"
-#include "platform/testhooks.h"
+#include "platform/host/files.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/testhooks.h"
 #include "screen/font.h"
 #include "screen/video.h"
 #include "tests/support/files.h"

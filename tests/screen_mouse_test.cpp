@@ -1,6 +1,6 @@
 // The mouse module over the emulated driver: paired show and hide, the
 // button poll, the hit test and the range.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
 #include "tests/support/headless.h"

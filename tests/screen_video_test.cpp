@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/testhooks.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/testhooks.h"
 #include "screen/video.h"
 #include "tests/support/headless.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_parts.h"
+#include "platform/window/sdl_parts.h"
 
 namespace {
 

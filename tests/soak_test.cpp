@@ -8,7 +8,7 @@
 
 #include "editor/editloop.h"
 #include "editor/startup.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/font.h"
 #include "screen/video.h"

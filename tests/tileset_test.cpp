@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/tileset.h"
-#include "platform/files.h"
-#include "platform/testhooks.h"
+#include "tileset/tileset.h"
+#include "platform/host/files.h"
+#include "platform/pc/testhooks.h"
 #include "tests/support/files.h"
 #include "tests/support/headless.h"
 

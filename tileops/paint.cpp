@@ -1,6 +1,6 @@
 #include "tileops/paint.h"
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"
 #include "screen/video.h"

@@ -1,6 +1,6 @@
 #include "tileops/smooth.h"
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"

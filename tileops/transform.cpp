@@ -1,6 +1,6 @@
 #include "tileops/transform.h"
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"
@@ -19,31 +19,43 @@ void Show() {
     mouse::RefreshScreen();
 }
 
-// The result is built whole in a scratch tile and copied over the tile in
-// one go, so that no pixel is read after it has been overwritten.
+// The result is built whole in a scratch tile, so that no pixel is read
+// after it has been overwritten.
 template <typename Build>
-void Rebuild(Build build) {
-    Tile& tile = tileset::Current();
+Tile Rebuilt(const Tile& old, Build build) {
     Tile scratch;
     for (int c = 0; c < TileSide; ++c)
-        for (int r = 0; r < TileSide; ++r) build(tile, scratch, c, r);
-    tile = scratch;
-    Show();
+        for (int r = 0; r < TileSide; ++r) build(old, scratch, c, r);
+    return scratch;
 }
 
 }  // namespace
 
-// A clockwise quarter turn as seen on the screen: top-left goes top-right.
+Tile Rotated(const Tile& tile) {
+    return Rebuilt(tile, [](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, Last - r, c) = old[r * TileSide + c]; });
+}
+
+Tile Mirrored(const Tile& tile) {
+    return Rebuilt(tile, [](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = old[r * TileSide + Last - c]; });
+}
+
+Tile Flipped(const Tile& tile) {
+    return Rebuilt(tile, [](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = old[(Last - r) * TileSide + c]; });
+}
+
 void RotateTile() {
-    Rebuild([](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, Last - r, c) = old[r * TileSide + c]; });
+    tileset::Current() = Rotated(tileset::Current());
+    Show();
 }
 
 void MirrorTile() {
-    Rebuild([](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = old[r * TileSide + Last - c]; });
+    tileset::Current() = Mirrored(tileset::Current());
+    Show();
 }
 
 void FlipTile() {
-    Rebuild([](const Tile& old, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = old[(Last - r) * TileSide + c]; });
+    tileset::Current() = Flipped(tileset::Current());
+    Show();
 }
 
 void ShiftTile(std::uint8_t direction) {

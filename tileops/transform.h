@@ -3,7 +3,16 @@
 
 #include <cstdint>
 
+#include "tileset/tileset.h"
+
 namespace transform {
+
+// The turns themselves, on a tile of their own: the editor's commands below
+// apply them to the current tile and show it; programs without a screen
+// call them directly.
+tileset::Tile Rotated(const tileset::Tile& tile);   // clockwise: top-left goes top-right
+tileset::Tile Mirrored(const tileset::Tile& tile);  // left and right swapped
+tileset::Tile Flipped(const tileset::Tile& tile);   // top and bottom swapped
 
 void RotateTile();
 void MirrorTile();

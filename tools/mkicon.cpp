@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
 #include "pngtools/pngfile.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/tileset.h"
-#include "platform/headless.h"
-#include "platform/install.h"
-#include "platform/pc.h"
+#include "tileset/tileset.h"
+#include "platform/host/headless.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
 #include "pngtools/pngfile.h"

@@ -42,7 +42,7 @@ def to8(v):
 
 
 def to6(v):
-    return (v * 63 + 127) // 255  # round(v x 63 / 255)
+    return v >> 2  # the top six bits
 
 
 @contextlib.contextmanager

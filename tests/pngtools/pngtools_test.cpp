@@ -147,12 +147,15 @@ Bytes Header(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, s
 
 // --- Colours -----------------------------------------------------------------
 
-TEST(PngColours, SixToEightBitsAndBackAreTheRoundedScalings) {
+TEST(PngColours, SixBitsWidenRoundedAndEveryCommonWideningNarrowsBack) {
     for (int v = 0; v <= 63; ++v) {
-        EXPECT_EQ(formats::To8(static_cast<std::uint8_t>(v)), std::lround(v * 255.0 / 63)) << v;
-        EXPECT_EQ(formats::To6(formats::To8(static_cast<std::uint8_t>(v))), v) << v;
+        const auto six = static_cast<std::uint8_t>(v);
+        EXPECT_EQ(formats::To8(six), std::lround(v * 255.0 / 63)) << v;
+        // What this program writes, what DOS tools wrote (4v) and bit replication.
+        for (const int wide : {int{formats::To8(six)}, 4 * v, (v << 2) | (v >> 4)})
+            EXPECT_EQ(formats::To6(static_cast<std::uint8_t>(wide)), v) << v << " as " << wide;
     }
-    for (int v = 0; v <= 255; ++v) EXPECT_EQ(formats::To6(static_cast<std::uint8_t>(v)), std::lround(v * 63.0 / 255)) << v;
+    for (int v = 0; v <= 255; ++v) EXPECT_EQ(formats::To6(static_cast<std::uint8_t>(v)), v / 4) << v;
     // Neither a quarter of the brightness nor white lost: 63 is 255.
     EXPECT_EQ(formats::To8(63), 255);
     EXPECT_EQ(formats::To8(32), 130);
@@ -317,7 +320,7 @@ TEST(PngReading, AShortPaletteLeavesTheLaterBtmEntriesZero) {
     for (int e = 0; e < 16; ++e) {
         EXPECT_EQ(btm[3 * e], formats::To6(static_cast<std::uint8_t>(e * 16)));
         EXPECT_EQ(btm[3 * e + 1], 63);
-        EXPECT_EQ(btm[3 * e + 2], 1);
+        EXPECT_EQ(btm[3 * e + 2], 0);
     }
     for (std::size_t i = 48; i < formats::BtmPaletteBytes; ++i) ASSERT_EQ(btm[i], 0) << i;
     EXPECT_TRUE(std::equal(layout.samples.begin(), layout.samples.end(), btm.begin() + formats::BtmPaletteBytes));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "converter/converter.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support/headless.h"
 #include "tests/support/pcxfile.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "editor/signalsave.h"
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 

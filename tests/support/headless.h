@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/input.h"
-#include "platform/install.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/host/headless.h"
+#include "platform/pc/input.h"
+#include "platform/pc/install.h"
+#include "platform/pc/pc.h"
+#include "platform/host/script.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "editor/tileset.h"
+#include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/mouse.h"

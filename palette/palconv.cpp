@@ -1,0 +1,83 @@
+// palconv: a palette from one kind of file to another.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "palette/palettefile.h"
+#include "pngtools/command.h"
+
+namespace {
+
+constexpr command::Program Program = {
+    "palconv",
+    "Usage: palconv [--format F] [--in-format F] IN OUT\n"
+    "Writes the palette of IN to OUT. IN is a palette file, a .btm or\n"
+    "256-colour PCX picture, a palette PNG, or \"editor\" for tiledit's own\n"
+    "colours; its kind is found from its content. OUT's kind is --format, or\n"
+    "else its extension: .gpl GIMP, .pal JASC, .act Adobe, .txt Paint.NET,\n"
+    ".hex hex list, .png a 16x16 swatch, .btm an existing picture whose\n"
+    "palette is replaced.\n"
+    "\n"
+    "  --format F     OUT's kind: gpl, jasc, act, vga (768 bytes of 6-bit\n"
+    "                 values), raw (768 bytes of 8-bit values), paintnet,\n"
+    "                 hex, png or btm\n"
+    "  --in-format F  read IN as this kind (the same names, and pcx)\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n",
+    "", true};
+
+using palettefile::Kind;
+
+// A palette that these kinds cannot hold a count of is written as 256
+// entries, the rest black.
+bool KeepsCount(Kind kind) {
+    return kind == Kind::Gpl || kind == Kind::Jasc || kind == Kind::Act || kind == Kind::Hex ||
+           kind == Kind::PaintNet;
+}
+
+int Usage(const std::string& what) {
+    std::fprintf(stderr, "%s: %s; see %s --help\n", Program.name, what.c_str(), Program.name);
+    return command::Misused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string format, inFormat, in, out;
+    switch (command::Parse(argc, argv, Program, {{"--format", nullptr, &format}, {"--in-format", nullptr, &inFormat}},
+                           in, out)) {
+        case command::Parsed::Answered: return command::Written;
+        case command::Parsed::Wrong: return command::Misused;
+        case command::Parsed::Run: break;
+    }
+
+    Kind inKind{}, outKind{};
+    if (!inFormat.empty() && (!palettefile::KindNamed(inFormat, inKind) || inKind == Kind::Editor))
+        return Usage("--in-format " + inFormat + " is not a kind of palette file");
+    if (!format.empty()) {
+        if (!palettefile::KindNamed(format, outKind) || outKind == Kind::Pcx)
+            return Usage("--format " + format + " is not a kind that palconv writes");
+    } else if (!palettefile::KindOfOutput(out, outKind)) {
+        return Usage(out + ": its extension names no kind of palette file; give one with --format");
+    }
+
+    std::string why;
+    palettefile::Palette palette;
+    if (!palettefile::Load(in, inFormat, palette, why)) return command::Fail(Program, in, why);
+
+    std::vector<std::uint8_t> bytes;
+    if (outKind == Kind::Btm) {
+        bytes.resize(palettefile::BtmFileBytes);
+        if (!command::ReadExact(out, bytes.data(), bytes.size(), "a .btm picture", why) ||
+            !palettefile::IntoBtm(palette, bytes, why))
+            return command::Fail(Program, out, why);
+    } else if (!palettefile::Encode(palette, outKind, bytes, why)) {
+        return command::Fail(Program, out, why);
+    }
+    if (!command::Save(out, bytes, why)) return command::Fail(Program, out, why);
+    if (palette.count < palettefile::MaxEntries)
+        command::Note(Program, in,
+                      std::to_string(palette.count) + (palette.count == 1 ? " entry" : " entries") +
+                          (KeepsCount(outKind) ? "" : "; the rest of the 256 written black"));
+    return command::Written;
+}

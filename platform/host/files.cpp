@@ -1,0 +1,172 @@
+#include "platform/host/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/host/fileparts.h"
+
+namespace pc::files {
+
+using parts::AnyWrite;
+using parts::Attach;
+using parts::Injected;
+using parts::KindError;
+
+namespace {
+
+// A file without any write permission bit is read-only, as the DOS attribute
+// was, even for a user (root) whom the system would let write it.
+bool ReadOnly(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & AnyWrite) == 0;
+}
+
+// A FIFO, a device or a socket is refused before it is opened (opening one
+// can be an action of its own, or wait for ever); the open itself never
+// waits either, and what it opened is checked again, since the name may
+// have been changed in between.
+int OpenWith(const std::string& name, int flags, File& file) {
+    if (const int e = Injected(Op::Open)) return e;
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return KindError(st.st_mode);
+    } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+        return errno;
+    }
+    int fd;
+    do {
+        fd = open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return KindError(st.st_mode);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Attach(file, fd);
+    return 0;
+}
+
+}  // namespace
+
+int OpenExisting(const std::string& name, File& file) {
+    if (ReadOnly(name)) return EACCES;
+    return OpenWith(name, O_RDWR, file);
+}
+
+int OpenReadOnly(const std::string& name, File& file) { return OpenWith(name, O_RDONLY, file); }
+
+int Create(const std::string& name, File& file) {
+    if (const int e = Injected(Op::Create)) return e;
+    if (ReadOnly(name)) return EACCES;
+    return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC, file);
+}
+
+int Read(File& file, void* into, std::size_t bytes, std::size_t& got) {
+    got = 0;
+    if (const int e = Injected(Op::Read)) return e;
+    if (file.fd < 0) return EBADF;
+    auto* out = static_cast<std::uint8_t*>(into);
+    while (got < bytes) {
+        const std::uint64_t pos = file.position;
+        if (pos >= file.bufferStart && pos < file.bufferStart + file.bufferFill) {
+            const std::uint64_t offset = pos - file.bufferStart;
+            std::size_t n = static_cast<std::size_t>(file.bufferFill - offset);
+            if (n > bytes - got) n = bytes - got;
+            std::memcpy(out + got, file.buffer + offset, n);
+            got += n;
+            file.position += n;
+            continue;
+        }
+        ssize_t n;
+        do {
+            n = pread(file.fd, file.buffer, sizeof file.buffer, static_cast<off_t>(pos));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return errno;
+        file.bufferStart = pos;
+        file.bufferFill = static_cast<std::uint64_t>(n);
+        if (n == 0) break;  // the end of the file
+    }
+    return 0;
+}
+
+int Write(File& file, const void* from, std::size_t bytes, std::size_t& put) {
+    put = 0;
+    if (const int e = Injected(Op::Write)) return e == ENOSPC ? 0 : e;
+    if (file.fd < 0) return EBADF;
+    file.bufferFill = 0;
+    const auto* in = static_cast<const std::uint8_t*>(from);
+    while (put < bytes) {
+        const ssize_t n = pwrite(file.fd, in + put, bytes - put, static_cast<off_t>(file.position));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC) return 0;  // what fitted was stored: a short write
+            return errno;
+        }
+        if (n == 0) return 0;
+        put += static_cast<std::size_t>(n);
+        file.position += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int Seek(File& file, std::uint64_t position) {
+    if (const int e = Injected(Op::Seek)) return e;
+    if (file.fd < 0) return EBADF;
+    file.position = position;
+    return 0;
+}
+
+int Size(File& file, std::uint64_t& size) {
+    if (file.fd < 0) return EBADF;
+    struct stat st;
+    if (fstat(file.fd, &st) != 0) return errno;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int Flush(File& file) {
+    if (const int e = Injected(Op::Flush)) return e;
+    if (file.fd < 0) return EBADF;
+    if (fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+int Close(File& file) {
+    if (file.fd < 0) return EBADF;
+    const int fd = file.fd;
+    file.fd = -1;
+    file.bufferFill = 0;
+    if (const int e = Injected(Op::Close)) {
+        close(fd);
+        return e;
+    }
+    if (close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+bool Writable(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return false;
+    return !ReadOnly(name) && access(name.c_str(), W_OK) == 0;
+}
+
+}  // namespace pc::files

@@ -1,0 +1,293 @@
+// The careful save: a whole new content written beside the old file and
+// renamed over it, or written in place where a new file could not be the
+// same file.
+#include "platform/host/save.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/host/closing.h"
+#include "platform/host/fileparts.h"
+
+namespace pc::files {
+
+using parts::AnyWrite;
+using parts::Attach;
+using parts::Injected;
+using parts::KindError;
+
+namespace {
+
+constexpr int MaxLinks = 40;  // as the system follows them
+constexpr int KeepInPlace = -1;
+
+// The new file of a save under way, for a signal handler that must remove
+// it: fixed memory, set and cleared only while the ending signals wait.
+volatile std::sig_atomic_t temporaryHeld = 0;
+int temporaryFolder = -1;
+char temporaryName[NAME_MAX + 1] = {};
+
+// Holds back the signals that end the program for a few steps that must not
+// be cut in two: making or renaming the new file and noting it, or an
+// in-place write, which a signal would leave half old, half new.
+struct EndSignalsHeld {
+    sigset_t previous;
+    EndSignalsHeld() {
+        const sigset_t held = EndingSignals();
+        pthread_sigmask(SIG_BLOCK, &held, &previous);
+    }
+    ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+};
+
+// A file past the size limit is a failed write (EFBIG), not the end of the program.
+void IgnoreFileSizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
+// The folder of the file that a save writes, held open, and the file's own
+// name in it. Every later step works relative to the folder, so that the
+// bytes cannot land elsewhere when a folder on the way is renamed.
+struct Place {
+    int folder = -1;
+    std::string base;
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() {
+        if (folder >= 0) close(folder);
+    }
+};
+
+void Split(const std::string& path, std::string& folder, std::string& base) {
+    const auto slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from name to the file they mean, as the system
+// would, to the last one even when its target does not exist yet: that
+// missing name is the file to make. st describes the file when it exists.
+int Locate(const std::string& name, Place& place, struct stat& st, bool& exists) {
+    std::string folder, base;
+    Split(name, folder, base);
+    for (int hop = 0; hop <= MaxLinks; ++hop) {
+        // An absolute folder ignores the one it is opened from.
+        const int next = openat(place.folder >= 0 ? place.folder : AT_FDCWD, folder.c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return errno;
+        if (place.folder >= 0) close(place.folder);
+        place.folder = next;
+        place.base = base;
+        if (base.empty() || base == "." || base == "..") return EISDIR;
+        if (fstatat(next, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return errno;
+            exists = false;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            return 0;
+        }
+        char text[PATH_MAX];
+        const ssize_t n = readlinkat(next, base.c_str(), text, sizeof text);
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) == sizeof text) return ENAMETOOLONG;
+        Split(std::string(text, static_cast<std::size_t>(n)), folder, base);
+    }
+    return ELOOP;
+}
+
+// The new file's name: hidden, beside the old one, and within the length
+// limit of a name however long the old one is.
+std::string TemporaryName(const std::string& base, std::uint32_t serial) {
+    constexpr std::size_t Room = NAME_MAX - 8;  // the dot before, the dot and six letters after
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "." + base.substr(0, Room) + ".";
+    for (int k = 0; k < 6; ++k, serial /= 36) name += Letters[serial % 36];
+    return name;
+}
+
+int MakeTemporary(const Place& place, mode_t mode, File& file) {
+    if (const int e = Injected(Op::Create)) return e;
+    std::uint32_t serial = 0;
+    if (getrandom(&serial, sizeof serial, GRND_NONBLOCK) != sizeof serial)
+        serial = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt, serial = serial * 1103515245u + 12345u) {
+        const std::string name = TemporaryName(place.base, serial);
+        EndSignalsHeld held;
+        const int fd = openat(place.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return errno;
+        }
+        std::memcpy(temporaryName, name.c_str(), name.size() + 1);
+        temporaryFolder = place.folder;
+        temporaryHeld = 1;
+        Attach(file, fd);
+        return 0;
+    }
+    return EEXIST;
+}
+
+void DropTemporary() {
+    EndSignalsHeld held;
+    if (temporaryHeld) unlinkat(temporaryFolder, temporaryName, 0);
+    temporaryHeld = 0;
+}
+
+// The new file takes the old one's name; a new name never replaces a file
+// that appeared under it meanwhile.
+int RenameTemporary(const Place& place, bool newName, bool durable) {
+    EndSignalsHeld held;
+    if (const int e = Injected(Op::Rename)) return e;
+    int done = -1;
+    if (newName) {
+        done = renameat2(place.folder, temporaryName, place.folder, place.base.c_str(), RENAME_NOREPLACE);
+        if (done != 0 && errno != EINVAL && errno != ENOSYS) return errno;  // else a file system without the flag
+    }
+    if (done != 0 && renameat(place.folder, temporaryName, place.folder, place.base.c_str()) != 0) return errno;
+    temporaryHeld = 0;
+    // The new name itself must be on the disk too.
+    const int folder = durable ? openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return 0;
+}
+
+// Extended attributes (access lists, security labels) would not move to
+// a new file; their presence keeps the old file in place.
+bool HasExtendedAttributes(const Place& place) {
+    const int fd = openat(place.folder, place.base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;  // cannot tell
+    struct stat st;
+    const ssize_t listed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? flistxattr(fd, nullptr, 0) : 1;
+    const bool has = listed > 0 || (listed < 0 && errno != ENOTSUP);
+    close(fd);
+    return has;
+}
+
+// Whether a new file renamed over the old one is the same file to everyone
+// who uses it: one name only, no attributes beyond owner, group and mode
+// (which the new file is given, or the save writes in place).
+bool ReplaceKeepsTheFile(const Place& place, const struct stat& old) {
+    if (old.st_nlink != 1) return false;
+    // The folder would let us replace a file we may not write.
+    if (faccessat(place.folder, place.base.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    return !HasExtendedAttributes(place);
+}
+
+// Writes a new file beside the old one (or beside the name to make) and
+// renames it over the name. KeepInPlace when the new file could not be
+// made the old file's equal: a folder we may not write, an owner we may not give.
+int WriteAndRename(const Place& place, const struct stat* old, const void* bytes, std::size_t size, Durable wanted) {
+    const bool durable = old != nullptr || wanted == Durable::Always;
+    File file;
+    // A new name gets the usual permissions (the umask applies); a
+    // replacement starts private and takes the old file's at the end.
+    if (const int e = MakeTemporary(place, old != nullptr ? 0600 : 0666, file))
+        return old != nullptr && (e == EACCES || e == EPERM || e == EROFS) ? KeepInPlace : e;
+    if (old != nullptr) {
+        struct stat now;
+        const bool kept = fstat(file.fd, &now) == 0 &&
+                          ((now.st_uid == old->st_uid && now.st_gid == old->st_gid) ||
+                           fchown(file.fd, old->st_uid, old->st_gid) == 0) &&
+                          fchmod(file.fd, old->st_mode & 07777) == 0;
+        if (!kept) {
+            close(file.fd);
+            DropTemporary();
+            return KeepInPlace;
+        }
+    }
+    std::size_t put = 0;
+    int error = Write(file, bytes, size, put);
+    if (error == 0 && put != size) error = ENOSPC;
+    if (error == 0 && durable) error = Flush(file);
+    if (const int e = Close(file); error == 0) error = e;
+    if (error == 0) error = RenameTemporary(place, old == nullptr, durable);
+    if (error != 0) DropTemporary();
+    return error;
+}
+
+// The bytes at offset 0 of the file itself, then cut to their length. Room
+// on the disk and the size limit are checked before the first old byte is
+// overwritten, so that the usual failures leave the old content.
+int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, std::size_t size) {
+    if (const int e = Injected(Op::Open)) return e;
+    int fd;
+    do {
+        fd = openat(place.folder, place.base.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    File file;
+    Attach(file, fd);
+    struct stat now;
+    int error = 0;
+    if (fstat(fd, &now) != 0)
+        error = errno;
+    else if (!S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        error = S_ISREG(now.st_mode) ? EAGAIN : KindError(now.st_mode);  // changed under us
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct rlimit limit;
+    if (error == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        error = EFBIG;
+    if (error == 0 && size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL && errno != EINTR)
+        error = errno;
+    if (error == 0) {
+        EndSignalsHeld held;
+        std::size_t put = 0;
+        error = Write(file, bytes, size, put);
+        if (error == 0 && put != size) error = ENOSPC;
+        if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
+    }
+    if (error == 0) error = Flush(file);
+    if (const int e = Close(file); error == 0) error = e;
+    return error;
+}
+
+}  // namespace
+
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable) {
+    IgnoreFileSizeSignal();
+    Place place;
+    struct stat old {};
+    bool exists = false;
+    if (const int e = Locate(name, place, old, exists)) return e;
+    if (!exists) return WriteAndRename(place, nullptr, bytes, size, durable);
+    if (!S_ISREG(old.st_mode)) return KindError(old.st_mode);
+    if ((old.st_mode & AnyWrite) == 0) return EACCES;
+    if (ReplaceKeepsTheFile(place, old)) {
+        const int e = WriteAndRename(place, &old, bytes, size, durable);
+        if (e != KeepInPlace) return e;
+    }
+    return WriteInPlace(place, old, bytes, size);
+}
+
+void RemoveTemporaryOnSignal() {
+    if (!temporaryHeld) return;
+    const int savedErrno = errno;
+    unlinkat(temporaryFolder, temporaryName, 0);
+    temporaryHeld = 0;
+    errno = savedErrno;
+}
+
+}  // namespace pc::files

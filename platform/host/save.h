@@ -1,0 +1,38 @@
+// The careful save: how a program stores a file that a person may care about.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/host/files.h"
+
+namespace pc::files {
+
+// Stores bytes as the whole new content of the file at name, the way a
+// careful editor saves, and keeps the file itself: a symbolic link stays a
+// link and the file it points at is written (or made, in that file's
+// folder). The bytes go to a new file beside the old one, which is renamed
+// over it once every byte is on the disk, when that keeps the old file's
+// owner, group, mode and links; otherwise (a folder we may not write, a hard
+// link, an owner we cannot give, extended attributes) the old file is
+// written in place. Only regular files are written: a folder, FIFO, device
+// or socket is left as it is, never opened. A file without any write bit is
+// read-only here even for root, as the DOS attribute was. Returns 0 or the
+// error number of the step that failed (ENOSPC for a short write, EFBIG past
+// the file size limit: from the first save on SIGXFSZ is ignored, so that
+// the limit fails the write instead of ending the program); on a failure no
+// new file is left behind.
+//
+// A replaced file is always flushed to the disk before its name moves: a
+// crash must never leave a half-written file where a whole one was. A file
+// under a new name needs that only when its content cannot be made again;
+// WhenReplacing spares a converter's new outputs the two flushes, which cost
+// more than the whole conversion.
+enum class Durable { Always, WhenReplacing };
+int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable = Durable::Always);
+
+// For the handler of a signal that ends the program (SIGTERM, SIGHUP): the
+// new file of a save that is under way is removed. Async-signal-safe.
+void RemoveTemporaryOnSignal();
+
+}  // namespace pc::files

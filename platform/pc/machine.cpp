@@ -1,0 +1,121 @@
+// The PC's bus: the backend beneath it, the one State every device file
+// shares, and how outside input is taken in and waited for.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/pc/input.h"
+#include "platform/pc/install.h"
+#include "platform/host/files.h"
+#include "platform/pc/pcstate.h"
+#include "platform/host/script.h"
+#include "platform/host/terminal.h"
+
+namespace pc {
+
+namespace detail {
+
+namespace {
+
+// The OS is asked for events at most this often; a wait asks it anyway.
+constexpr std::uint64_t PumpMicros = 500;
+// The longest idle wait: a wait ends at once on input, so this only bounds
+// how often an idle program looks round.
+constexpr std::uint64_t LongestIdleMicros = 50000;
+
+// How long an idle wait may last before the next look at the picture is due.
+std::uint32_t IdleAllowance(State& s) {
+    if (s.mode != ModeGraphics) return LongestIdleMicros;
+    const std::uint64_t now = s.backend->Microseconds();
+    const std::uint64_t due = s.hint ? s.lastPresent + RefreshMicros : s.lastLook + UnhintedLookMicros;
+    if (due <= now) return 0;
+    return static_cast<std::uint32_t>(due - now < LongestIdleMicros ? due - now : LongestIdleMicros);
+}
+
+}  // namespace
+
+State* state = nullptr;
+
+State& S() {
+    if (state == nullptr) {
+        std::fputs("emulated PC used before Install\n", stderr);
+        std::abort();
+    }
+    return *state;
+}
+
+void Service(State& s) {
+    const std::uint64_t now = s.backend->Microseconds();
+    if (now - s.lastPump >= PumpMicros || now < s.lastPump) {
+        s.lastPump = now;
+        if (s.terminalInput) terminal::Poll();
+        PollStdinScript();
+        s.backend->Pump();
+    }
+    MaybePresent(s);
+}
+
+void Wait(State& s) {
+    s.backend->Idle(IdleAllowance(s));
+    s.lastPump = 0;  // take what the wait brought at once
+    s.news = false;
+    s.idleMousePolls = 0;
+    Service(s);
+}
+
+}  // namespace detail
+
+using detail::S;
+using detail::State;
+
+void Install(std::unique_ptr<Backend> backend, Script script) {
+    delete detail::state;
+    detail::state = new State;
+    detail::state->backend = std::move(backend);
+    detail::state->script = std::move(script);
+    detail::state->terminalInput = false;
+    detail::breakFlag = 0;
+    // Nothing a run before left behind: its injected file faults, its key script.
+    files::ClearFaults();
+    ResetStdinScript();
+    detail::RebuildColours(*detail::state);
+}
+
+Backend& CurrentBackend() { return *S().backend; }
+
+void EnableTerminalInput() { S().terminalInput = true; }
+
+int WatchedInputFd() {
+    if (detail::state == nullptr) return -1;
+    return (detail::state->terminalInput || StdinScriptEnabled()) ? 0 : -1;
+}
+
+// --- The window's close button --------------------------------------------------
+
+void input::CloseRequested() {
+    State& s = S();
+    s.news = true;
+    if (s.closeMeans == CloseMeans::Key) {
+        PushKey(0x011B);  // Esc
+    } else {
+        s.closeRequested = true;
+    }
+}
+
+void SetCloseMeans(CloseMeans means) { S().closeMeans = means; }
+
+bool TakeCloseRequest() {
+    State& s = S();
+    const bool was = s.closeRequested;
+    s.closeRequested = false;
+    return was;
+}
+
+// --- Text console: the backend's own ------------------------------------------------
+
+void ConsoleWrite(std::string_view text) { S().backend->ConsoleWrite(text); }
+void ConsoleColour(std::uint8_t colour) { S().backend->ConsoleColour(colour & 15); }
+void ConsoleClear() { S().backend->ConsoleClear(); }
+// Both backends write the console through the terminal module.
+int TakeConsoleFailure() { return terminal::TakeWriteFailure(); }
+
+}  // namespace pc

@@ -1,0 +1,175 @@
+// The VGA in mode 0x13 and text mode: the frame segment at 0xA000, the DAC's
+// ports 3C7h-3C9h, input status 1 (3DAh) with its retrace bit, the mode set
+// of INT 10h, and when the picture is handed to the backend.
+#include <cstring>
+
+#include "platform/pc/pcstate.h"
+#include "platform/pc/testhooks.h"
+
+namespace pc {
+
+namespace detail {
+
+namespace {
+
+constexpr std::uint64_t RetraceMicros = 1000;  // vertical blank of each refresh
+
+bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode == ModeGraphics; }
+
+}  // namespace
+
+void RebuildColours(State& s) {
+    for (int e = 0; e < 256; ++e) {
+        s.colours[e] = 0xFF000000u | (std::uint32_t{DacTo8(s.dac.entries[e][0])} << 16) |
+                       (std::uint32_t{DacTo8(s.dac.entries[e][1])} << 8) | DacTo8(s.dac.entries[e][2]);
+    }
+    s.coloursStale = false;
+    s.shownColoursStale = true;
+}
+
+// At most once a refresh.
+void MaybePresent(State& s) {
+    if (s.mode != ModeGraphics) return;
+    const std::uint64_t now = s.backend->Microseconds();
+    // A call that may have changed the picture (the DAC, the mode, the
+    // cursor, a request for the frame's segment) is looked at as soon as a
+    // present is allowed; anything else is found by one look a refresh.
+    if (s.everShown && !s.hint && now - s.lastLook < UnhintedLookMicros) return;
+    if (s.everShown && now - s.lastPresent < RefreshMicros) return;  // the hint waits for its turn
+    s.hint = false;
+    s.lastLook = now;
+    if (s.coloursStale) RebuildColours(s);
+    const bool cursor = CursorVisible(s);
+    const int cx = s.mouse.x / 2, cy = s.mouse.y;
+    const bool cursorChanged = cursor != s.shownCursor || (cursor && (cx != s.shownCursorX || cy != s.shownCursorY));
+    if (s.everShown && !cursorChanged && !s.shownColoursStale && std::memcmp(s.shown, s.vram, FrameBytes) == 0) return;
+    std::memcpy(s.shown, s.vram, FrameBytes);
+    s.shownCursor = cursor;
+    s.shownCursorX = cx;
+    s.shownCursorY = cy;
+    s.shownColoursStale = false;
+    s.everShown = true;
+    s.lastPresent = now;
+    ++s.presents;
+    s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
+}
+
+}  // namespace detail
+
+using detail::Dac;
+using detail::MaybePresent;
+using detail::RefreshMicros;
+using detail::S;
+using detail::State;
+
+// A program that writes the frame in a long run (the converter's blind) asks
+// for the segment at each row: the picture is shown at the refresh rate
+// while the run lasts.
+std::uint8_t* VideoMemory() {
+    State& s = S();
+    MaybePresent(s);
+    s.hint = true;  // the caller is about to write
+    return s.vram;
+}
+
+void OutPort(std::uint16_t port, std::uint8_t value) {
+    State& s = S();
+    Dac& d = s.dac;
+    switch (port) {
+        case DacWriteIndex:
+            d.writeIndex = value;
+            d.writeComponent = 0;
+            break;
+        case DacReadIndex:
+            d.readIndex = value;
+            d.readComponent = 0;
+            break;
+        case DacData:
+            d.entries[d.writeIndex][d.writeComponent] = value & 0x3F;
+            if (++d.writeComponent == 3) {
+                d.writeComponent = 0;
+                ++d.writeIndex;
+            }
+            s.coloursStale = true;
+            s.hint = true;
+            break;
+        default:
+            break;
+    }
+}
+
+std::uint8_t InPort(std::uint16_t port) {
+    State& s = S();
+    if (port == DacData) {
+        Dac& d = s.dac;
+        const std::uint8_t v = d.entries[d.readIndex][d.readComponent];
+        if (++d.readComponent == 3) {
+            d.readComponent = 0;
+            ++d.readIndex;
+        }
+        return v;
+    }
+    if (port != InputStatus1) return 0xFF;
+    detail::Service(s);
+    const std::uint64_t now = s.backend->Microseconds();
+    const std::uint64_t phase = now % RefreshMicros;
+    const std::uint64_t displayEnds = RefreshMicros - detail::RetraceMicros;
+    if (phase < displayEnds) {
+        // A program waiting for the retrace spins on this port; rather than
+        // burn the whole frame, the second look in a row at the displayed
+        // part sleeps until just before the blank. The first look answers at
+        // once, so a wait for the end of a blank ends when the blank does.
+        const std::uint64_t left = displayEnds - phase;
+        if (s.sawDisplay && left > 2000) s.backend->Sleep(static_cast<std::uint32_t>((left - 1000) / 1000));
+        s.sawDisplay = true;
+        return 0;
+    }
+    s.sawDisplay = false;
+    return RetraceBit;
+}
+
+void SetMode(std::uint8_t mode) {
+    State& s = S();
+    if (mode == ModeGraphics) {
+        std::memset(s.vram, 0, sizeof s.vram);
+        // The BIOS default palette begins with the 16 text colours; entry 0 is black.
+        static constexpr std::uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        for (int e = 0; e < 256; ++e) {
+            for (int c = 0; c < 3; ++c) {
+                std::uint8_t v;
+                if (e < 16) {
+                    v = ega[e][c];
+                } else if (e < 32) {
+                    v = static_cast<std::uint8_t>((e - 16) * 63 / 15);  // grey ramp
+                } else {
+                    v = 0;
+                }
+                s.dac.entries[e][c] = v;
+            }
+        }
+        s.coloursStale = true;
+        s.mode = ModeGraphics;
+        s.everShown = false;
+        s.backend->GraphicsMode(true);
+        MaybePresent(s);
+    } else if (mode == ModeText) {
+        s.mode = ModeText;
+        s.backend->GraphicsMode(false);
+        ConsoleClear();
+    }
+}
+
+std::uint8_t CurrentMode() { return S().mode; }
+
+bool PresentCanHappen() {
+    State& s = S();
+    return s.mode == ModeGraphics && s.backend->ShowsPictures();
+}
+
+long PresentCount() { return S().presents; }
+std::uint64_t LastPresentMicros() { return S().lastPresent; }
+
+}  // namespace pc

@@ -1,0 +1,10 @@
+// Boot's window where the desktop backend is linked into the program itself.
+#include "platform/window/desktop.h"
+
+namespace pc {
+
+std::unique_ptr<Backend> OpenDesktopBackend(const char* title, NoWindow* failure) {
+    return MakeDesktopBackend(title, &failure->why);
+}
+
+}  // namespace pc

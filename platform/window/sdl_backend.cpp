@@ -1,0 +1,229 @@
+// The desktop backend on SDL2: SDL started and stopped, its events dispatched
+// to the display, the pointer and the key decoder, and the Backend that the
+// PC sees (the text console is the terminal).
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/window/desktop.h"
+#include "platform/pc/input.h"
+#include "platform/window/sdl_parts.h"
+#include "platform/host/terminal.h"
+
+namespace pc {
+
+namespace sdl {
+
+namespace {
+
+KeyDecoder keyDecoder;
+bool closeSeen = false;  // in this pump: a quit that follows is the same request
+
+void Apply(const KeyDecoder::Output& out) {
+    for (std::uint16_t entry : out.keys) input::PushKey(entry);
+    if (out.breakPressed) input::PushBreak();
+    if (out.toggleFullscreen) video::ToggleFullscreen();
+}
+
+void KeyDown(const SDL_KeyboardEvent& e) {
+    KeyDecoder::Output out;
+    keyDecoder.KeyDown(e.keysym, e.repeat != 0, out);
+    Apply(out);
+}
+
+void TextInput(const SDL_TextInputEvent& e) {
+    KeyDecoder::Output out;
+    keyDecoder.Text(e.text, out);
+    Apply(out);
+}
+
+void FlushKeys() {
+    KeyDecoder::Output out;
+    keyDecoder.Flush(out);
+    Apply(out);
+}
+
+void WindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            video::Layout();
+            video::Render();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            video::Render();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            video::SetMinimized(true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            video::SetMinimized(false);
+            video::Layout();
+            video::Render();
+            break;
+        case SDL_WINDOWEVENT_ENTER: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            pointer::Moved(x, y);
+            break;
+        }
+        case SDL_WINDOWEVENT_CLOSE:
+            closeSeen = true;
+            input::CloseRequested();
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            // A quit right after the window's close is the same request.
+            if (!closeSeen) input::CloseRequested();
+            break;
+        case SDL_WINDOWEVENT:
+            if (video::IsOurs(e.window.windowID)) WindowEvent(e.window);
+            break;
+        case SDL_KEYDOWN:
+            KeyDown(e.key);
+            break;
+        case SDL_TEXTINPUT:
+            TextInput(e.text);
+            break;
+        case SDL_MOUSEMOTION:
+            pointer::Moved(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            pointer::Button(e.button.button, e.button.x, e.button.y, true);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            pointer::Button(e.button.button, e.button.x, e.button.y, false);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            video::Render();
+            break;
+        default:
+            break;
+    }
+}
+
+// Also run at exit: the PC keeps its backend to the very end, and a display
+// driver (KMS/DRM above all) wants its screen handed back.
+void Shutdown() {
+    audio::Close();
+    video::Destroy();
+    SDL_Quit();
+}
+
+struct Desktop final : Backend {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    ~Desktop() override { Shutdown(); }
+
+    void GraphicsMode(bool on) override {
+        if (!on) pointer::LetGo();
+        video::Show(on);
+        if (!on) pointer::ShowOsPointer();
+    }
+
+    void Present(const Picture& picture) override { video::Present(picture); }
+
+    // The PC asks for events at most twice a millisecond, quick enough for a
+    // hand. Every look at the X server costs system calls, so after an idle
+    // wait that saw nothing the next look waits a refresh.
+    static constexpr std::uint64_t QuietPumpMicros = 14000;
+    std::uint64_t lastPump = 0;
+    bool pumpNow = true;
+    bool quiet = false;
+
+    void Pump() override {
+        const std::uint64_t now = Microseconds();
+        if (!pumpNow && quiet && now - lastPump < QuietPumpMicros) return;
+        pumpNow = false;
+        quiet = false;
+        lastPump = now;
+        closeSeen = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+        FlushKeys();
+    }
+
+    void Idle(std::uint32_t maxMicros) override {
+        audio::IdleCheck();
+        if (video::WaitForEvents(maxMicros)) {
+            pumpNow = true;  // whatever woke us is taken at the next poll
+        } else {
+            quiet = true;
+        }
+    }
+
+    bool CanDeliverKeys() override { return video::Showing(); }
+
+    std::uint64_t Microseconds() override {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }
+
+    void Tone(std::uint16_t hz) override { audio::Tone(hz); }
+
+    void ConsoleWrite(std::string_view text) override { terminal::Write(text); }
+    void ConsoleColour(std::uint8_t colour) override { terminal::Colour(colour); }
+    void ConsoleClear() override { terminal::Clear(); }
+};
+
+}  // namespace
+
+}  // namespace sdl
+
+std::unique_ptr<Backend> MakeDesktopBackend(const char* title, std::string* why) {
+    auto fail = [why](std::string reason) -> std::unique_ptr<Backend> {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen != nullptr && *chosen != 0;
+    const bool haveDisplay = (display != nullptr && *display != 0) || (wayland != nullptr && *wayland != 0);
+    // Without a display SDL would try every driver it has and settle for one
+    // that shows nothing; a console driver (kmsdrm) only when asked for.
+    if (!driverChosen && !haveDisplay) return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+
+    // SIGINT and SIGTERM stay with the program: they are its break and its end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The close button is a request to the program, not an end.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only X is there: do not let SDL go on to look for Wayland when it fails.
+    if (!driverChosen && (wayland == nullptr || *wayland == 0)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    auto unreachable = [&]() {
+        if (!driverChosen && display != nullptr && *display != 0)
+            return fail(std::string("cannot open display \"") + display + "\"");
+        if (!driverChosen) return fail("cannot connect to the Wayland display");
+        return fail(SDL_GetError());
+    };
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return unreachable();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        return unreachable();
+    }
+    std::string reason;
+    if (!sdl::video::Create(title, &reason)) {
+        sdl::Shutdown();
+        return fail(reason);
+    }
+    sdl::WatchForLostDisplay(title);
+    static bool atExit = false;
+    if (!atExit) std::atexit(sdl::Shutdown);
+    atExit = true;
+    return std::make_unique<sdl::Desktop>();
+}
+
+}  // namespace pc

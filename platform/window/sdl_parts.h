@@ -1,0 +1,85 @@
+// The SDL backend's parts, shared among its files (platform/sdl_*.cpp) and
+// nothing else: SDL is used in these files only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc/backend.h"
+
+namespace pc::sdl {
+
+// sdl_audio.cpp: the speaker, synthesised on SDL's audio thread.
+namespace audio {
+void Tone(std::uint16_t hz);  // 0: silence
+void IdleCheck();             // a faded-out speaker stops its device
+void Close();
+}  // namespace audio
+
+// sdl_video.cpp: the window and the picture in it.
+namespace video {
+
+// Where the frame goes, in the window surface's pixels, and how window points
+// map onto those pixels (HiDPI).
+struct Placement {
+    SDL_Rect frame{0, 0, 1, 1};
+    double pointScaleX = 1.0, pointScaleY = 1.0;
+};
+
+bool Create(const char* title, std::string* why);
+void Destroy();
+void Show(bool on);  // mode 0x13 on or off: the window shown or hidden
+bool Showing();
+void Present(const Picture& picture);
+void Layout();  // after a change of the window's size
+void Render();  // the last picture again
+void SetMinimized(bool minimized);
+void ToggleFullscreen();
+const Placement& Where();
+bool IsOurs(Uint32 windowId);
+// Waits up to maxMicros for the display or the terminal (or key script) to
+// have news; false when surely neither has.
+bool WaitForEvents(std::uint32_t maxMicros);
+
+}  // namespace video
+
+// sdl_hangup.cpp: once SDL has opened the X display, its loss ends the run
+// as a hang-up does (the rescue, the terminal restored), with
+// DisplayLostExitCode and one line on standard error.
+void WatchForLostDisplay(const char* programName);
+
+// sdl_pointer.cpp: the OS pointer as the mouse driver's.
+namespace pointer {
+void Moved(int wx, int wy);  // window points
+void Button(Uint8 button, int wx, int wy, bool down);
+void LetGo();            // the window went away under a held button
+void ShowOsPointer();    // the OS pointer back, as when the window is hidden
+}  // namespace pointer
+
+// sdl_keys.cpp: SDL's key and text events as BIOS keyboard entries, the way
+// the terminal's KeyDecoder turns bytes into them. Pure: the backend applies
+// the output. A key with Alt waits for its text: the letter itself means
+// Alt+letter, anything else was AltGr typing a character of the layout. A
+// key taken whole (named keys, the keypad, Ctrl combinations) swallows the
+// text it produces. Only ASCII text is typed; the rest would need the PC's
+// code page.
+struct KeyDecoder {
+    struct Output {
+        std::vector<std::uint16_t> keys;  // (scan << 8) | character, in order
+        bool breakPressed = false;        // Ctrl+Break
+        bool toggleFullscreen = false;    // Alt+Enter, not repeated
+    };
+    void KeyDown(const SDL_Keysym& key, bool repeat, Output& out);
+    void Text(const char* text, Output& out);
+    // The end of a batch of events: an Alt key whose text never came was Alt+key.
+    void Flush(Output& out);
+
+    std::uint16_t pendingAlt = 0;
+    char pendingAltChar = 0;
+    bool swallowText = false;
+};
+
+}  // namespace pc::sdl
