@@ -1,6 +1,7 @@
-# What a user's system needs beyond the programs: bash completion, the desktop
-# entry with its icon, the package's documents, and the Debian package
-# (`cpack -G DEB` in the build folder).
+# What a user's system needs beyond the programs: tab completion, the desktop
+# entry with its icon and metainfo, the file types and their previews, the
+# package's documents, and the Debian package (`cpack -G DEB` in the build
+# folder).
 
 set(TILEDIT_PACKAGE_CONTACT "" CACHE STRING
     "The package's maintainer, as Name <address> (else DEBFULLNAME and DEBEMAIL when the package is made)")
@@ -51,12 +52,29 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_IN
 # (changelog.cmake).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# bash-completion loads a command's completion from the file of its name; the
-# one script serves every program that is built.
-foreach(program tiledit pcx2btm set2png png2set btm2png png2btm palconv)
+# Tab completion for each program that is built. bash-completion and fish
+# load a command's completion from the file of its name: the bash file is
+# installed once, under tiledit's name, and the others are links to it, as
+# are fish's. zsh's one file names its programs in its first line.
+set(COMPLETED_PROGRAMS)
+foreach(program ${TILEDIT_PROGRAMS})
   if(TARGET ${program})
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+    list(APPEND COMPLETED_PROGRAMS ${program})
+  endif()
+endforeach()
+list(JOIN COMPLETED_PROGRAMS " " PROGRAMS)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/completion/_tiledit ${CMAKE_BINARY_DIR}/completion/_tiledit @ONLY)
+set(BASH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+set(FISH_COMPLETIONS ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/tiledit.bash DESTINATION ${BASH_COMPLETIONS} RENAME tiledit)
+install(FILES ${CMAKE_BINARY_DIR}/completion/_tiledit DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/tiledit.fish DESTINATION ${FISH_COMPLETIONS})
+foreach(program ${COMPLETED_PROGRAMS})
+  if(NOT program STREQUAL tiledit)
+    install(CODE "
+      set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+      file(CREATE_LINK tiledit \"\${folder}/${BASH_COMPLETIONS}/${program}\" SYMBOLIC)
+      file(CREATE_LINK tiledit.fish \"\${folder}/${FISH_COMPLETIONS}/${program}.fish\" SYMBOLIC)")
   endif()
 endforeach()
 
