@@ -23,17 +23,7 @@ TILEDIT, PCX2BTM, BUILD = harness.arguments()
 MODULE = os.path.join(BUILD, "tiledit-sdl.so")
 PICTURE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "samples", "sunset.PCX")
 
-
-def module_folder():
-    """Where the build installs the module, below the prefix."""
-    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith("TILEDIT_MODULE_DIR:"):
-                return line.split("=", 1)[1].strip()
-    sys.exit("TILEDIT_MODULE_DIR is not in the build's cache")
-
-
-MODULE_FOLDER = module_folder()
+MODULE_FOLDER = harness.module_folder(BUILD)
 # A display that nobody serves: SDL is loaded and finds nothing there.
 NOBODY = ":65432"
 
