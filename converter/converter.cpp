@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "converter/fit.h"
 #include "converter/hint.h"
 #include "converter/pcx.h"
 #include "platform/host/files.h"
@@ -22,7 +23,6 @@ std::uint8_t* BtmRecord = nullptr;
 namespace {
 
 constexpr int ShortWrite = 101;
-constexpr int LastDecodedLine = 255;  // the decoder takes 8-bit line numbers
 constexpr int RowBytes = pc::FrameWidth;
 
 pc::ExitProc PreviousExit = nullptr;
@@ -74,7 +74,7 @@ void CopyLineToRow(int line, int row) {
 void DecodeAndUnroll() {
     const auto h = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcx::Ymax()) -
                                              static_cast<std::uint16_t>(pcx::Ymin()));
-    const int lastLine = std::min<int>(h, LastDecodedLine);
+    const int lastLine = std::min<int>(h, pcx::LastDecodedLine);
     const int lastRow = std::min<int>(h, pc::FrameHeight - 1);
     const bool watched = pc::PresentCanHappen();
     for (int line = 0; line <= lastLine; ++line) {
@@ -96,7 +96,7 @@ void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
     // The picture is only read, so a read-only one is converted too.
-    if (pc::files::OpenReadOnly(inputName, pcx::PcxFile) != 0) {
+    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
@@ -110,8 +110,10 @@ void ShowPcx() {
     // conversions should not pass the file by unseen.
     if (!headerPassed)
         std::fprintf(stderr, "pcx2btm: %s: not a PCX picture\n", names::Printable(inputName).c_str());
-    pcx::ApplyPalette();
+    const bool paletteFound = pcx::ApplyPalette();
     if (headerPassed) {
+        // Converted all the same, as callers expect, but not in silence.
+        fit::WriteMisfits(names::Printable(inputName), paletteFound);
         DecodeAndUnroll();
     } else {
         if (int error = pc::files::Close(pcx::PcxFile); error != 0)
@@ -124,21 +126,36 @@ void ShowPcx() {
     }
 }
 
+// A .btm name that reaches the picture itself (p.btm -> p.PCX) would
+// replace the picture by its own conversion: refused, and nothing written.
+void RefuseOutputThatIsTheInput() {
+    const std::string output = pc::files::AsThePcFindsIt(BaseName + ".btm");
+    const std::string input = pc::files::AsThePcFindsIt(BaseName + ".PCX");
+    if (!pc::files::SameFile(output, input)) return;
+    SetVideoMode(pc::ModeText);
+    ReleasePictureBuffer();
+    std::fprintf(stderr, "pcx2btm: %s: it is the picture %s itself; nothing written\n",
+                 names::Printable(output).c_str(), names::Printable(input).c_str());
+    console::EndProgram(1);
+}
+
 void WriteBtm() {
+    RefuseOutputThatIsTheInput();
     BtmRecord = pc::Allocate(BtmRecordBytes);
     std::memcpy(BtmRecord, pcx::PaletteTable.data(), pcx::PaletteTable.size());
     std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
-    // the new one is left behind.
-    if (int error = pc::files::SaveWhole(BaseName + ".btm", BtmRecord, BtmRecordBytes, pc::files::Durable::WhenReplacing); error != 0)
+    // the new one is left behind. Not flushed: the picture makes it again.
+    const std::string outputName = pc::files::AsThePcFindsIt(BaseName + ".btm");
+    if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
         WriteFailed(error);
 
     pc::Release(BtmRecord);
     BtmRecord = nullptr;
 }
 
-int RunPcx2btm(int argc, char** argv) {
+int RunPcx2btm(const std::string& baseName) {
     console::ConsoleInit();
     pc::SetCloseMeans(pc::CloseMeans::Key);
 
@@ -151,7 +168,7 @@ int RunPcx2btm(int argc, char** argv) {
     pcx::PcxFileSize = 0;
     pcx::PcxFileSizeKnown = false;
     BtmRecord = nullptr;
-    BaseName = argc > 1 ? argv[1] : "";
+    BaseName = baseName;
     PreviousExit = pc::GetExitProc();
     pc::SetExitProc(ConverterExit);
 

@@ -8,7 +8,7 @@ namespace converter {
 
 constexpr unsigned BtmRecordBytes = 64769;
 
-// The first command-line argument, as typed; empty without one.
+// The name on the command line, as typed; empty without one.
 extern std::string BaseName;
 extern std::uint8_t* BtmRecord;  // 64769 bytes while WriteBtm runs
 
@@ -17,6 +17,6 @@ void ShowPcx();
 void WriteBtm();
 // The whole program after Boot. Returns the exit code of the usual end
 // (pc::Finish); every other end goes through pc::Terminate.
-int RunPcx2btm(int argc, char** argv);
+int RunPcx2btm(const std::string& baseName);
 
 }  // namespace converter

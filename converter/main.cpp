@@ -1,27 +1,36 @@
 // pcx2btm: shows a 320x200 256-colour PCX picture and writes it as a .btm file.
+#include <vector>
+
 #include "converter/converter.h"
 #include "platform/host/boot.h"
+#include "platform/host/options.h"
 #include "platform/pc/pc.h"
 
 namespace {
 
-constexpr const char* Usage =
+constexpr pc::options::Program Program = {
+    "pcx2btm",
     "Usage: pcx2btm NAME\n"
     "Shows the 320x200 256-colour picture NAME.PCX, waits for a key and writes\n"
     "its palette and pixels to NAME.btm.\n"
     "\n"
     "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n",
+    "pcx2btm 1.0.0",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int code = pc::AnswerOption(argc, argv, "pcx2btm", Usage, "pcx2btm 1.0.0"); code != pc::NotAnOption)
+    // Read before the PC is started, so that --help and a wrong option need
+    // no display. One name; what follows it is not read.
+    std::vector<std::string> names;
+    if (const int code = pc::options::Parse(argc, argv, Program, {}, 1, names); code != pc::options::Run)
         return code;
-    if (!pc::Boot("pcx2btm"))
+    if (!pc::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}))
         return pc::NoDisplayExitCode;
     try {
-        return converter::RunPcx2btm(argc, argv);
+        return converter::RunPcx2btm(names.empty() ? std::string() : names.front());
     } catch (const pc::ProgramEnd& end) {
         return end.code;
     }

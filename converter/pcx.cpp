@@ -15,18 +15,8 @@ bool PcxFileSizeKnown = false;
 
 namespace {
 
-constexpr std::size_t ManufacturerOffset = 0;
-constexpr std::uint8_t ZsoftManufacturer = 10;
-constexpr std::size_t YminOffset = 6;
-constexpr std::size_t YmaxOffset = 10;
-constexpr std::size_t ColormapOffset = 16;
-constexpr std::size_t BytesPerLineOffset = 66;
-constexpr std::uint64_t PaletteProbeDistance = 769;  // marker byte plus 768 palette bytes
+constexpr std::uint64_t PaletteProbeDistance = 1 + PaletteBytes;  // the marker byte, then the palette
 constexpr int ShortRead = 100;
-
-std::int16_t HeaderWord(std::size_t offset) {
-    return static_cast<std::int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
-}
 
 void CheckedSeek(std::uint64_t position) {
     if (int error = pc::files::Seek(PcxFile, position); error != 0)
@@ -69,16 +59,20 @@ bool AtEndOfFile(std::uint64_t size) {
 
 }  // namespace
 
-std::int16_t Ymin() { return HeaderWord(YminOffset); }
-std::int16_t Ymax() { return HeaderWord(YmaxOffset); }
-std::int16_t BytesPerLine() { return HeaderWord(BytesPerLineOffset); }
+std::int16_t HeaderWord(std::size_t offset) {
+    return static_cast<std::int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
+}
+
+std::int16_t Ymin() { return HeaderWord(field::Ymin); }
+std::int16_t Ymax() { return HeaderWord(field::Ymax); }
+std::int16_t BytesPerLine() { return HeaderWord(field::BytesPerLine); }
 
 bool ReadPcxHeader() {
     // A short header keeps the zeros it had, so an empty file fails the
     // identification test below rather than stopping the program.
     std::size_t got = 0;
     int error = pc::files::Read(PcxFile, PcxHeader.data(), PcxHeader.size(), got);
-    return error == 0 && PcxHeader[ManufacturerOffset] == ZsoftManufacturer;
+    return error == 0 && PcxHeader[field::Manufacturer] == ZsoftManufacturer;
 }
 
 bool LoadPalette() {
@@ -106,15 +100,16 @@ bool LoadPalette() {
     } else {
         // The 16-colour header palette; the entries above it stay as they
         // are, which is zero since nothing else writes them.
-        for (std::size_t i = 0; i < 48; ++i)
-            PaletteTable[i] = pc::DacFrom8(PcxHeader[ColormapOffset + i]);
+        for (std::size_t i = 0; i < 3 * ColormapEntries; ++i)
+            PaletteTable[i] = pc::DacFrom8(PcxHeader[field::Colormap + i]);
         CheckedSeek(remembered);
     }
     return complete;
 }
 
-void ApplyPalette() {
-    const int last = LoadPalette() ? 255 : 15;
+bool ApplyPalette() {
+    const bool complete = LoadPalette();
+    const int last = complete ? 255 : static_cast<int>(ColormapEntries) - 1;
     // Entry 0 is written as well: the .btm file stores its value, so the
     // picture on the screen should show it the same way.
     for (int entry = last; entry >= 0; --entry) {
@@ -122,6 +117,7 @@ void ApplyPalette() {
         for (int component = 0; component < 3; ++component)
             pc::OutPort(pc::DacData, PaletteTable[3 * entry + component]);
     }
+    return complete;
 }
 
 void DecodeLine(std::uint8_t line) {
@@ -144,8 +140,8 @@ void DecodeLine(std::uint8_t line) {
         if (AtEndOfFile(size))
             return;
         const std::uint8_t b = ReadNeededByte();
-        if ((b & 0xC0) == 0xC0) {
-            const std::int32_t count = b & 0x3F;
+        if ((b & RunMark) == RunMark) {
+            const std::int32_t count = b & MaxRun;
             const std::uint8_t value = ReadNeededByte();
             for (std::int32_t i = 0; i < count; ++i)
                 store(x + i, value);

@@ -27,7 +27,7 @@ void ImportBlock() {
     // that is not a regular file) reads nothing and says nothing, and a
     // short one gives what it holds.
     pc::files::File file;
-    if (pc::files::OpenReadOnly(tileset::SetName + BlockSuffix, file) == 0) {
+    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(tileset::SetName + BlockSuffix), file) == 0) {
         std::size_t got = 0;
         pc::files::Read(file, tile.data(), tileset::TileBytes, got);
         pc::files::Close(file);
@@ -41,8 +41,8 @@ void ImportBlock() {
         tile = backup;
         editorscreen::DrawTileViews();
     }
-    editorscreen::FillRect(editorscreen::SetNameField.x1, editorscreen::SetNameField.y1, editorscreen::SetNameField.x2,
-                           editorscreen::SetNameField.y2, editorscreen::PanelColour);
+    const mouse::Rect& field = editorscreen::SetNameField.box;
+    editorscreen::FillRect(field.x1, field.y1, field.x2, field.y2, editorscreen::PanelColour);
     editorscreen::DrawSetName();
     mouse::RefreshScreen();
 }

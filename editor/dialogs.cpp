@@ -26,10 +26,10 @@ constexpr Rect DialogLine = {201, 186, 284, 198};
 constexpr Rect DialogInterior = {202, 187, 283, 197};
 constexpr std::uint16_t TextX = 203, TextY = 188;
 
-constexpr Rect YesBox = {240, 187, 258, 197};
-constexpr Rect NoBox = {260, 187, 278, 197};
-constexpr Rect YesRegion = {476, 186, 512, 196};
-constexpr Rect NoRegion = {516, 186, 552, 197};
+// Their hit areas are not their boxes moved by one pixel: both lie two mouse
+// units further left, and No reaches one row further down.
+constexpr editorscreen::Control YesButton = {{240, 187, 258, 197}, {476, 186, 512, 196}};
+constexpr editorscreen::Control NoButton = {{260, 187, 278, 197}, {516, 186, 552, 197}};
 
 // While a question waits the cursor stays by its buttons; afterwards the
 // editor's range comes back one row short of the edit loop's own.
@@ -91,8 +91,8 @@ void DrawNameText(const std::string& text) {
 
 bool Confirm(std::string_view label) {
     editorscreen::BoxSunken(DialogLine);
-    editorscreen::BoxRaised(YesBox);
-    editorscreen::BoxRaised(NoBox);
+    editorscreen::BoxRaised(YesButton.box);
+    editorscreen::BoxRaised(NoButton.box);
     font::DrawText(TextX, TextY, TextBase, label);
     font::DrawText(245, 188, RedTextBase, "Y");
     font::DrawText(265, 188, RedTextBase, "N");
@@ -116,15 +116,15 @@ bool Confirm(std::string_view label) {
             }
         }
         if (mouse::MouseButtonDown()) {
-            if (mouse::MouseIn(YesRegion)) {
-                if (editorscreen::TrackButton(YesRegion, YesBox)) {
+            if (mouse::MouseIn(YesButton.hit)) {
+                if (editorscreen::TrackButton(YesButton)) {
                     answered = true;
                     answer = true;
                 }
                 mouse::RefreshScreen();
             }
-            if (mouse::MouseIn(NoRegion)) {
-                if (editorscreen::TrackButton(NoRegion, NoBox)) {
+            if (mouse::MouseIn(NoButton.hit)) {
+                if (editorscreen::TrackButton(NoButton)) {
                     answered = true;
                     answer = false;
                 }
@@ -158,8 +158,8 @@ void ShowLoadResult(bool found) { ShowResult(found, "  Loaded", "Not  Found", tr
 
 void EditSetName() {
     std::string text = tileset::SetName;
-    Fill(editorscreen::SetNameField, PanelColour);
-    editorscreen::BoxSunken(editorscreen::SetNameField);
+    Fill(editorscreen::SetNameField.box, PanelColour);
+    editorscreen::BoxSunken(editorscreen::SetNameField.box);
     DrawNameText(text);
     // The mouse is neither shown nor read while the name is typed.
     mouse::MouseHide();
@@ -182,7 +182,7 @@ void EditSetName() {
             break;
         }
     }
-    Fill(editorscreen::SetNameField, PanelColour);
+    Fill(editorscreen::SetNameField.box, PanelColour);
     editorscreen::DrawSetName();
     video::FlipScreen();
     mouse::MouseShow();

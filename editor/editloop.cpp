@@ -19,34 +19,20 @@ namespace editloop {
 namespace {
 
 using mouse::MouseIn;
-using mouse::Rect;
 using mouse::RefreshScreen;
 
 constexpr std::uint8_t StartColour = 100;
 constexpr std::uint8_t NoKey = ' ';
-constexpr std::uint8_t EscKey = 27;
-constexpr std::uint8_t UndoKey = 26;  // Ctrl+Z
-constexpr std::uint8_t RedoKey = 25;  // Ctrl+Y
 
-// Hit regions, mouse coordinates (x twice the screen column). Each lies one
-// pixel above and left of the element drawn for it.
-constexpr Rect RotateRegion = {458, 61, 478, 69};
-constexpr Rect MirrorRegion = {438, 49, 478, 58};
-constexpr Rect FlipRegion = {408, 49, 426, 69};
-constexpr Rect TransparentRegion = {538, 19, 558, 29};
-constexpr Rect ChooserGuard = {570, 19, 628, 168};
-constexpr Rect GridGuard = {0, 0, 396, 199};
-constexpr Rect NameRegion = {448, 0, 586, 10};
-constexpr Rect LoadRegion = {406, 173, 470, 183};
-constexpr Rect SaveRegion = {486, 173, 550, 183};
-constexpr Rect FillRegion = {568, 173, 632, 183};
-constexpr Rect ExitRegion = {568, 186, 632, 196};
+// Codes the key table tests that are not the character they stand for.
+constexpr std::uint8_t EscCode = 27;
+constexpr std::uint8_t CtrlZ = 26;
+constexpr std::uint8_t CtrlY = 25;
+constexpr std::uint8_t F1Scan = 59;
+constexpr std::uint8_t F2Scan = 60;
 
-// Neighbour cells 1..8 of the preview; index 0 unused. The centre, the
-// current tile itself, is no region.
-constexpr Rect NeighbourRegion[9] = {{0, 0, 0, 0},         {424, 102, 462, 121}, {464, 102, 502, 121},
-                                     {504, 102, 542, 121}, {424, 122, 462, 141}, {504, 122, 542, 141},
-                                     {424, 142, 462, 161}, {464, 142, 502, 161}, {504, 142, 542, 161}};
+// The grid's guard: the mouse must lie in it before any cell is tested.
+constexpr mouse::Rect GridGuard = {0, 0, 396, 199};
 
 // The mouse range while the editor runs; the first question narrows it to
 // rows 1..197 (the dialogs set that themselves).
@@ -72,6 +58,8 @@ void ForEachGridCellHit(Each each) {
                         static_cast<std::uint16_t>(20 * c + 16), static_cast<std::uint16_t>(10 * r + 8)))
                 each(c, r);
 }
+
+// --- What the commands do ----------------------------------------------------
 
 void SelectColour(std::uint8_t colour) {
     tileset::DrawColour = colour;
@@ -102,12 +90,258 @@ void Save() {
     dialogs::ShowSaveResult(saved);
 }
 
-// A command of the mouse section that may change the tiles: one step of the
-// history at most.
-void AsStep(void (*command)()) {
-    undo::BeginStep();
-    command();
-    undo::EndStep();
+void EditName() {
+    dialogs::EditSetName();
+    signalsave::NoteSetName();
+}
+
+// The tile `step` places after the current one, round from 19 to 0.
+std::uint8_t TileAfter(int step) {
+    return static_cast<std::uint8_t>((tileset::CurrentTile + step + tileset::TileCount) % tileset::TileCount);
+}
+
+void ShowCurrentTile() {
+    editorscreen::DrawTileViews();
+    editorscreen::DrawTileNumber();
+    RefreshScreen();
+}
+
+void Undo() {
+    if (undo::Undo()) ShowCurrentTile();
+}
+
+void Redo() {
+    if (undo::Redo()) ShowCurrentTile();
+}
+
+// The eyedropper: the last matching cell gives the colour.
+void PickColourFromGrid() {
+    ForEachGridCellHit([](int c, int r) { tileset::DrawColour = tileset::Pixel(tileset::Current(), c, r); });
+}
+
+// The regions of the mouse table that act at once, as long as the button is
+// held, each testing its own cells.
+void PlaceNeighbours() {
+    for (std::uint8_t n = 1; n <= 8; ++n) {
+        if (MouseIn(editorscreen::Neighbour(n).hit)) {
+            editorscreen::DrawNeighbour(n);
+            RefreshScreen();
+        }
+    }
+}
+
+void PickTransparent() {
+    if (MouseIn(editorscreen::TransparentSwatch.hit) && tileset::DrawColour != 0) SelectColour(0);
+}
+
+void PickFromChooser() {
+    using namespace editorscreen;
+    if (!MouseIn(Chooser.hit)) return;
+    for (int i = 0; i < ChooserColumns; ++i)
+        for (int j = 0; j < ChooserRows; ++j)
+            if (MouseIn(ChooserCell(i, j).hit) && ChooserColour(i, j) != tileset::DrawColour)
+                SelectColour(ChooserColour(i, j));
+}
+
+void PaintGrid() {
+    if (!MouseIn(GridGuard)) return;
+    undo::OpenStroke();
+    ForEachGridCellHit([](int c, int r) { paint::PaintCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r)); });
+}
+
+// --- The two tables ------------------------------------------------------------
+
+// What the loop shows after a command.
+enum class Redraw : std::uint8_t {
+    None,          // the command or its dialog has shown what it changed
+    Refresh,       // RefreshScreen, also when the question was refused
+    Swatch,        // DrawColourSwatch, RefreshScreen
+    TileViews,     // DrawTileViews, RefreshScreen, also when refused
+    TileAndNumber, // DrawTileViews, DrawTileNumber, RefreshScreen
+    // RefreshScreen only when the command did not run; when it did, it has
+    // shown the screen, and the click is spent: no later region is tested.
+    UnlessRun,
+};
+
+// How a command enters the history: as one step, whatever it changed (if
+// anything); as the paint stroke, which the command opens over the grid;
+// not at all, as it changes no tile; or not at all, as it walks the history
+// (undo and redo).
+enum class Record : std::uint8_t { Step, Stroke, None, Walk };
+
+void Show(Redraw redraw) {
+    switch (redraw) {
+        case Redraw::None:
+        case Redraw::UnlessRun: return;
+        case Redraw::Refresh: break;
+        case Redraw::Swatch: editorscreen::DrawColourSwatch(); break;
+        case Redraw::TileViews: editorscreen::DrawTileViews(); break;
+        case Redraw::TileAndNumber:
+            editorscreen::DrawTileViews();
+            editorscreen::DrawTileNumber();
+            break;
+    }
+    RefreshScreen();
+}
+
+template <typename Body>
+void Recorded(Record record, Body body) {
+    if (record == Record::Step) undo::BeginStep();
+    body();
+    if (record == Record::Step) undo::EndStep();
+}
+
+// The question, when there is one, and on yes the action. True when the
+// action ran.
+bool AskAndRun(const char* question, void (*action)()) {
+    if (question != nullptr && !dialogs::Confirm(question)) return false;
+    action();
+    return true;
+}
+
+// How a row of the key table tests the key of the pass: the code alone (an
+// extended key whose scan code is that code acts as the key), the code with
+// a..z upper-cased (the same, in either case), an extended key's scan code
+// only, or a plain key's code only.
+enum class Match : std::uint8_t { Code, Upper, Extended, Plain };
+
+struct KeyTest {
+    Match match;
+    std::uint8_t code;
+    bool operator()(std::uint8_t code, bool extended) const {
+        switch (match) {
+            case Match::Code: return code == this->code;
+            case Match::Upper: return console::UpCase(code) == this->code;
+            case Match::Extended: return extended && code == this->code;
+            case Match::Plain: return !extended && code == this->code;
+        }
+        return false;
+    }
+};
+
+constexpr KeyTest Code(std::uint8_t code) { return {Match::Code, code}; }
+constexpr KeyTest Upper(char letter) { return {Match::Upper, static_cast<std::uint8_t>(letter)}; }
+constexpr KeyTest ExtendedOnly(std::uint8_t scan) { return {Match::Extended, scan}; }
+constexpr KeyTest PlainOnly(char c) { return {Match::Plain, static_cast<std::uint8_t>(c)}; }
+
+// Where the mouse must be for a key command: anywhere; over the grid (its
+// guard); over a neighbour cell of the preview, once for the cell it is
+// in, with the question for that cell and the redraw after it.
+enum class Over : std::uint8_t { Anywhere, Grid, Neighbour };
+
+struct KeyCommand {
+    KeyTest test;
+    const char* question = nullptr;  // asked first; the action runs on yes
+    void (*action)() = nullptr;
+    Redraw redraw = Redraw::None;
+    Over over = Over::Anywhere;
+    void (*transfer)(std::uint8_t neighbour) = nullptr;  // the action over a neighbour cell
+    Record record = Record::Step;
+};
+
+// Tested in this order on every pass, each independently of the others.
+constexpr KeyCommand KeyTable[] = {
+    {Code(EscCode), nullptr, [] { ExitFlag = true; }},
+    {Upper('G'), nullptr, PickColourFromGrid, Redraw::Swatch, Over::Grid},
+    {Upper('G'), " GET", nullptr, Redraw::TileViews, Over::Neighbour, neighbour::GetNeighbour},
+    {Upper('T'), "TRAN", nullptr, Redraw::TileViews, Over::Neighbour, neighbour::TransNeighbour},
+    {Upper('E'), "EDGE", nullptr, Redraw::TileViews, Over::Neighbour, neighbour::EdgeNeighbour},
+    {Upper('F'), "FILL", paint::FillWithDrawColour, Redraw::Refresh},
+    {Upper('M'), " Mix", paint::CheckerMix, Redraw::Refresh},
+    {Upper('U'), nullptr, paint::CheckerUp, Redraw::Refresh},
+    {Upper('D'), nullptr, paint::CheckerDown, Redraw::Refresh},
+    {Upper('S'), "SAVE", Save},
+    {Upper('X'), nullptr, OfferSaveAndExit},  // asks "Save", then "EXIT"
+    {ExtendedOnly(F1Scan), nullptr, smooth::SmoothWrap},
+    {ExtendedOnly(F2Scan), nullptr, smooth::SmoothNeighbours},
+    {Upper('W'), "B2W", paint::RemapBlueRamp},
+    {Upper('C'), nullptr, blockimport::ImportBlock},  // asks "This" itself
+    {Code('~'), nullptr, editorscreen::CycleColours},
+    {PlainOnly('>'), nullptr, editorscreen::SetBackgroundGrey},
+    {PlainOnly('<'), nullptr, editorscreen::SetBackgroundBlack},
+    {Code('4'), nullptr, [] { transform::ShiftTile(1); }},
+    {Code('8'), nullptr, [] { transform::ShiftTile(2); }},
+    {Code('6'), nullptr, [] { transform::ShiftTile(3); }},
+    {Code('2'), nullptr, [] { transform::ShiftTile(4); }},
+    {Code('{'), nullptr, paint::BrightenTile},
+    {Code('}'), nullptr, paint::DarkenTile},
+    {Upper('L'), "LOAD", Load},
+    {Code('+'), nullptr, [] { tileset::CurrentTile = TileAfter(1); }, Redraw::TileAndNumber},
+    {Code('-'), nullptr, [] { tileset::CurrentTile = TileAfter(-1); }, Redraw::TileAndNumber},
+    // The history; each shows the tile it made current. Alt+[ and Alt+P,
+    // whose scan codes these are, act the same.
+    {.test = Code(CtrlZ), .action = Undo, .record = Record::Walk},
+    {.test = Code(CtrlY), .action = Redo, .record = Record::Walk},
+};
+
+void RunKeyCommand(const KeyCommand& command) {
+    switch (command.over) {
+        case Over::Anywhere: break;
+        case Over::Grid:
+            if (!MouseIn(GridGuard)) return;
+            break;
+        case Over::Neighbour:
+            for (std::uint8_t n = 1; n <= 8; ++n) {
+                if (!MouseIn(editorscreen::Neighbour(n).hit)) continue;
+                if (dialogs::Confirm(command.question)) command.transfer(n);
+                Show(command.redraw);
+            }
+            return;
+    }
+    AskAndRun(command.question, command.action);
+    Show(command.redraw);
+}
+
+// A region of the mouse table: a control that is pressed and released
+// (TrackButton), or, without one, a region that acts at once and tests its
+// own cells.
+struct MouseCommand {
+    const editorscreen::Control* control;
+    const char* question;  // asked after the release inside
+    void (*action)();
+    Redraw redraw;
+    Record record;
+};
+
+// Tested in this order while a button is held, each independently of the
+// others, at the mouse position of that moment.
+constexpr MouseCommand MouseTable[] = {
+    {&editorscreen::RotateButton, nullptr, transform::RotateTile, Redraw::Refresh, Record::Step},
+    {&editorscreen::MirrorButton, nullptr, transform::MirrorTile, Redraw::Refresh, Record::Step},
+    {&editorscreen::FlipButton, nullptr, transform::FlipTile, Redraw::Refresh, Record::Step},
+    {nullptr, nullptr, PlaceNeighbours, Redraw::None, Record::None},
+    {nullptr, nullptr, PickTransparent, Redraw::None, Record::None},
+    {nullptr, nullptr, PickFromChooser, Redraw::None, Record::None},
+    {nullptr, nullptr, PaintGrid, Redraw::None, Record::Stroke},
+    {&editorscreen::SetNameField, nullptr, EditName, Redraw::UnlessRun, Record::Step},
+    {&editorscreen::LoadButton, "LOAD", Load, Redraw::Refresh, Record::Step},
+    {&editorscreen::SaveButton, "SAVE", Save, Redraw::Refresh, Record::Step},
+    {&editorscreen::FillButton, "FILL", paint::FillWithDrawColour, Redraw::Refresh, Record::Step},
+    {&editorscreen::ExitButton, nullptr, OfferSaveAndExit, Redraw::Refresh, Record::Step},
+};
+
+void MouseSection() {
+    for (const MouseCommand& command : MouseTable) {
+        if (command.control == nullptr) {
+            Recorded(command.record, command.action);
+            continue;
+        }
+        if (!MouseIn(command.control->hit)) continue;
+        bool ran = false;
+        Recorded(command.record, [&] {
+            ran = editorscreen::TrackButton(*command.control) && AskAndRun(command.question, command.action);
+        });
+        if (command.redraw != Redraw::UnlessRun) {
+            Show(command.redraw);
+        } else if (ran) {
+            // The set-name editor reads keys only and sets no range, so the
+            // pointer may have wandered onto a button meanwhile; the click
+            // that opened it is spent, and that button must not act on it.
+            return;
+        } else {
+            RefreshScreen();
+        }
+    }
 }
 
 void ReadKeyOfPass() {
@@ -121,168 +355,10 @@ void ReadKeyOfPass() {
     }
 }
 
-void MouseSection() {
-    using namespace editorscreen;
-    if (MouseIn(RotateRegion)) {
-        if (TrackButton(RotateRegion, RotateButton)) AsStep(transform::RotateTile);
-        RefreshScreen();
-    }
-    if (MouseIn(MirrorRegion)) {
-        if (TrackButton(MirrorRegion, MirrorButton)) AsStep(transform::MirrorTile);
-        RefreshScreen();
-    }
-    if (MouseIn(FlipRegion)) {
-        if (TrackButton(FlipRegion, FlipButton)) AsStep(transform::FlipTile);
-        RefreshScreen();
-    }
-    for (std::uint8_t n = 1; n <= 8; ++n) {
-        if (MouseIn(NeighbourRegion[n])) {
-            DrawNeighbour(n);
-            RefreshScreen();
-        }
-    }
-    if (MouseIn(TransparentRegion) && tileset::DrawColour != 0) SelectColour(0);
-    if (MouseIn(ChooserGuard)) {
-        for (int i = 0; i < ChooserColumns; ++i) {
-            for (int j = 0; j < ChooserRows; ++j) {
-                const auto colour = static_cast<std::uint8_t>(ChooserFirst + ChooserColumns * j + i);
-                if (MouseIn(static_cast<std::uint16_t>(570 + 12 * i), static_cast<std::uint16_t>(19 + 6 * j),
-                            static_cast<std::uint16_t>(580 + 12 * i), static_cast<std::uint16_t>(24 + 6 * j)) &&
-                    colour != tileset::DrawColour)
-                    SelectColour(colour);
-            }
-        }
-    }
-    if (MouseIn(GridGuard)) {
-        undo::OpenStroke();
-        ForEachGridCellHit([](int c, int r) { paint::PaintCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r)); });
-    }
-    if (MouseIn(NameRegion)) {
-        if (TrackButton(NameRegion, SetNameField)) {
-            dialogs::EditSetName();
-            signalsave::NoteSetName();
-            // The editor reads keys only and sets no range, so the pointer
-            // may have wandered onto a button meanwhile; the click that
-            // opened the field is spent, and that button must not act on it.
-            return;
-        } else {
-            RefreshScreen();
-        }
-    }
-    if (MouseIn(LoadRegion)) {
-        if (TrackButton(LoadRegion, LoadButton) && dialogs::Confirm("LOAD")) AsStep(Load);
-        RefreshScreen();
-    }
-    if (MouseIn(SaveRegion)) {
-        if (TrackButton(SaveRegion, SaveButton) && dialogs::Confirm("SAVE")) Save();
-        RefreshScreen();
-    }
-    if (MouseIn(FillRegion)) {
-        if (TrackButton(FillRegion, FillButton) && dialogs::Confirm("FILL")) AsStep(paint::FillWithDrawColour);
-        RefreshScreen();
-    }
-    if (MouseIn(ExitRegion)) {
-        if (TrackButton(ExitRegion, ExitButton)) OfferSaveAndExit();
-        RefreshScreen();
-    }
-}
-
-// G, T and E over a neighbour cell: the question, the transfer on yes, and
-// the tile views shown again in either case.
-void NeighbourCommand(const char* label, void (*transfer)(std::uint8_t)) {
-    for (std::uint8_t n = 1; n <= 8; ++n) {
-        if (MouseIn(NeighbourRegion[n])) {
-            if (dialogs::Confirm(label)) transfer(n);
-            editorscreen::DrawTileViews();
-            RefreshScreen();
-        }
-    }
-}
-
-// The eyedropper: the last matching cell gives the colour.
-void PickColourFromGrid() {
-    if (!MouseIn(GridGuard)) return;
-    ForEachGridCellHit([](int c, int r) { tileset::DrawColour = tileset::Pixel(tileset::Current(), c, r); });
-    editorscreen::DrawColourSwatch();
-    RefreshScreen();
-}
-
-void ShowCurrentTile() {
-    editorscreen::DrawTileViews();
-    editorscreen::DrawTileNumber();
-    RefreshScreen();
-}
-
-// Only F1, F2, > and < look at the extended flag; every other test compares
-// the code alone, so an extended key whose scan code matches acts as that key.
 void KeySection() {
-    const std::uint8_t code = KeyCode;
-    const std::uint8_t upper = console::UpCase(code);
-    if (code == EscKey) ExitFlag = true;
-    if (upper == 'G') {
-        PickColourFromGrid();
-        NeighbourCommand(" GET", &neighbour::GetNeighbour);
-    }
-    if (upper == 'T') NeighbourCommand("TRAN", &neighbour::TransNeighbour);
-    if (upper == 'E') NeighbourCommand("EDGE", &neighbour::EdgeNeighbour);
-    if (upper == 'F') {
-        if (dialogs::Confirm("FILL")) paint::FillWithDrawColour();
-        RefreshScreen();
-    }
-    if (upper == 'M') {
-        if (dialogs::Confirm(" Mix")) paint::CheckerMix();
-        RefreshScreen();
-    }
-    if (upper == 'U') {
-        paint::CheckerUp();
-        RefreshScreen();
-    }
-    if (upper == 'D') {
-        paint::CheckerDown();
-        RefreshScreen();
-    }
-    if (upper == 'S' && dialogs::Confirm("SAVE")) Save();
-    if (upper == 'X') OfferSaveAndExit();
-    if (Extended && code == 59) smooth::SmoothWrap();
-    if (Extended && code == 60) smooth::SmoothNeighbours();
-    if (upper == 'W' && dialogs::Confirm("B2W")) paint::RemapBlueRamp();
-    if (upper == 'C') blockimport::ImportBlock();
-    if (code == '~') editorscreen::CycleColours();
-    if (!Extended && code == '>') editorscreen::SetBackgroundGrey();
-    if (!Extended && code == '<') editorscreen::SetBackgroundBlack();
-    if (code == '4') transform::ShiftTile(1);
-    if (code == '8') transform::ShiftTile(2);
-    if (code == '6') transform::ShiftTile(3);
-    if (code == '2') transform::ShiftTile(4);
-    if (code == '{') paint::BrightenTile();
-    if (code == '}') paint::DarkenTile();
-    if (upper == 'L' && dialogs::Confirm("LOAD")) Load();
-    if (code == '+') {
-        tileset::CurrentTile = tileset::CurrentTile == tileset::TileCount - 1 ? 0 : tileset::CurrentTile + 1;
-        ShowCurrentTile();
-    }
-    if (code == '-') {
-        tileset::CurrentTile = tileset::CurrentTile == 0 ? tileset::TileCount - 1 : tileset::CurrentTile - 1;
-        ShowCurrentTile();
-    }
-}
-
-// Ctrl+Z and Ctrl+Y walk the history; every other key is one command and
-// so one step at most. Like the table's, these tests compare the code
-// alone: Alt+[ and Alt+P, whose scan codes are 26 and 25, act the same.
-void KeyOfPass() {
     if (KeyCode == NoKey) return;
-    if (KeyCode == UndoKey) {
-        if (undo::Undo()) ShowCurrentTile();
-        return;
-    }
-    if (KeyCode == RedoKey) {
-        if (undo::Redo()) ShowCurrentTile();
-        return;
-    }
-    undo::BeginStep();
-    KeySection();
-    undo::EndStep();
+    for (const KeyCommand& command : KeyTable)
+        if (command.test(KeyCode, Extended)) Recorded(command.record, [&] { RunKeyCommand(command); });
 }
 
 }  // namespace
@@ -300,7 +376,7 @@ void EditLoop() {
             MouseSection();
         else
             undo::CloseStroke();
-        KeyOfPass();
+        KeySection();
         // A closed window is the "EXIT" button: the user is asked, edits are
         // never dropped silently.
         if (!ExitFlag && pc::TakeCloseRequest()) {

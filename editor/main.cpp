@@ -1,31 +1,23 @@
 // tiledit: the tile editor's program start.
+#include "editor/commandline.h"
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "platform/host/boot.h"
 #include "platform/host/closing.h"
+#include "platform/host/options.h"
 #include "platform/pc/pc.h"
 
-namespace {
-
-constexpr const char* Usage =
-    "Usage: tiledit [NAME]\n"
-    "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
-    "Only the first 8 characters of NAME are used; it may carry a directory.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    // The two options come before the PC is started, so that they work
-    // without a display. Every other first argument is a name.
-    if (const int code = pc::AnswerOption(argc, argv, "tiledit", Usage, "tiledit 1.0.0"); code != pc::NotAnOption)
-        return code;
-    if (!pc::Boot("tiledit")) return pc::NoDisplayExitCode;
+    // The command line is read before the PC is started, so that --help and
+    // a wrong option need no display.
+    commandline::Options options;
+    if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
+    const pc::WindowSettings window{.title = "tiledit"};
+    if (!pc::Boot("tiledit", window)) return pc::NoDisplayExitCode;
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {
-        startup::RunTiledit(argc, argv);
+        startup::RunTiledit(options);
     } catch (const pc::ProgramEnd& end) {
         return end.code;
     }

@@ -32,7 +32,7 @@ std::string NameFromArgument(std::string_view argument) {
     return names::CutAt(argument, tileset::NameLimit);
 }
 
-void StartUp(int argc, char** argv) {
+void StartUp(const commandline::Options& options) {
     tileset::BlockName = "blank";
     console::ClearScreen();
     font::LoadFont();
@@ -42,7 +42,7 @@ void StartUp(int argc, char** argv) {
     tileset::AllocateTileSet();
     console::WriteLine("Pointers set up");
 
-    tileset::SetName = NameFromArgument(argc > 1 && argv[1] != nullptr ? std::string_view(argv[1]) : std::string_view());
+    tileset::SetName = NameFromArgument(options.name);
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -53,7 +53,7 @@ void StartUp(int argc, char** argv) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
-    namehint::WriteStartUpHints(argc > 1 && argv[1] != nullptr ? argv[1] : "", tileset::SetName, found);
+    namehint::WriteStartUpHints(options.name, tileset::SetName, found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.
@@ -72,12 +72,12 @@ void ShutDown() {
     console::WriteLine("Pointer disposed of.");
 }
 
-void RunTiledit(int argc, char** argv) {
+void RunTiledit(const commandline::Options& options) {
     video::VideoInit();
     console::ConsoleInit();
     mouse::MouseInit();
     tileset::TileSetInit();
-    StartUp(argc, argv);
+    StartUp(options);
     editloop::EditLoop();
     ShutDown();
     console::EndProgram(0);

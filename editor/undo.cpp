@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -46,24 +47,51 @@ const std::uint8_t* BeforeOf(int tile) { return Before.data() + tile * TileBytes
 
 bool Same(const tileset::Tile& tile, const std::uint8_t* pixels) { return std::equal(tile.begin(), tile.end(), pixels); }
 
+// What the history may hold now: HistoryBytes, or less once memory ran
+// short, so that the rest of the program keeps room to work in.
+std::size_t Limit = HistoryBytes;
+
+void DropOldest() {
+    Held -= Cost(History.front());
+    History.pop_front();
+    if (Done > 0) --Done;
+}
+
+void Trim() {
+    while (Held > Limit && !History.empty()) DropOldest();
+}
+
 void Push(Step step) {
     while (History.size() > Done) {
         Held -= Cost(History.back());
         History.pop_back();
     }
-    Held += Cost(step);
+    const std::size_t cost = Cost(step);
     History.push_back(std::move(step));
+    Held += cost;
     Done = History.size();
-    while (Held > HistoryBytes) {
-        Held -= Cost(History.front());
-        History.pop_front();
-        --Done;
+    Trim();
+}
+
+// A new step, when memory allows: when the system has none left, the
+// history gives way (its oldest steps, and a quarter of what it held, so
+// that saving and editing keep room) and the step is tried again; with no
+// history left to give, the change is simply not kept. Editing goes on
+// either way.
+void Record(std::uint8_t tile, bool wholeSet, const std::uint8_t* pixels, std::size_t bytes) {
+    for (;;) {
+        try {
+            Push(Step{tile, wholeSet, std::vector<std::uint8_t>(pixels, pixels + bytes)});
+            return;
+        } catch (const std::bad_alloc&) {
+            if (History.empty()) return;
+            Limit = std::min(Limit, Held - Held / 4);
+            Trim();
+        }
     }
 }
 
-void PushTile(std::uint8_t tile, const std::uint8_t* before) {
-    Push(Step{tile, false, std::vector<std::uint8_t>(before, before + TileBytes)});
-}
+void PushTile(std::uint8_t tile, const std::uint8_t* before) { Record(tile, false, before, TileBytes); }
 
 // The stroke ends with its tile as `after` holds it.
 void CloseStrokeWith(const std::uint8_t* after) {
@@ -113,7 +141,7 @@ void EndStep() {
     if (changed == 1)
         PushTile(which, BeforeOf(which));
     else
-        Push(Step{BeforeTile, true, std::vector<std::uint8_t>(Before.begin(), Before.end())});
+        Record(BeforeTile, true, Before.data(), Before.size());
 }
 
 void OpenStroke() {

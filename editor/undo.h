@@ -9,7 +9,9 @@ namespace undo {
 // What the history may hold, pixels and bookkeeping together; the oldest
 // steps go first. A step of one tile keeps its 400 bytes, a step of the
 // whole set (a load) its 8000, so even a history of loads only reaches
-// back at least 1000 steps.
+// back at least 1000 steps. Where the system gives less memory than that,
+// the history gives way instead: it drops its oldest steps and holds less
+// from then on, and editing goes on.
 constexpr std::size_t HistoryBytes = 8 * 1024 * 1024;
 
 // An empty history: nothing to undo or redo, no stroke open.

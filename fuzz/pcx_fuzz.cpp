@@ -39,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Char('k'));
-    char program[] = "pcx2btm";
-    char base[] = "f";
-    char* argv[] = {program, base, nullptr};
     try {
-        converter::RunPcx2btm(2, argv);
+        converter::RunPcx2btm("f");
     } catch (const pc::ProgramEnd&) {
     }
     return 0;

@@ -21,13 +21,13 @@ void AsSheet(const std::uint8_t* data, std::size_t size, bool nearest) {
     if (!pngfile::ReadMemory(data, size, formats::SheetWanted(nearest), sheet, why)) return RefusedInOneLine(why);
     if (!nearest && !sheet.indexed) abort();
     formats::SetBytes set{};
-    if (!formats::SetFromSheet(sheet, set, why)) abort();  // the size was accepted already
+    if (!formats::SetFromSheet(sheet, set, nearest, why)) abort();  // the size was accepted already
     std::vector<std::uint8_t> png;
     pngfile::Image back;
     formats::SetBytes again{};
     if (!pngfile::Write(formats::SheetFromSet(set, formats::DefaultColumns, false), png, why)) abort();
     if (!pngfile::ReadMemory(png.data(), png.size(), formats::SheetWanted(false), back, why)) abort();
-    if (!formats::SetFromSheet(back, again, why) || again != set) abort();
+    if (!formats::SetFromSheet(back, again, false, why) || again != set) abort();
 }
 
 void AsPicture(const std::uint8_t* data, std::size_t size) {

@@ -1,12 +1,19 @@
 #include "pngtools/command.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "platform/host/closing.h"
 #include "platform/host/files.h"
+#include "platform/host/options.h"
 #include "platform/host/save.h"
 
 namespace command {
@@ -14,64 +21,80 @@ namespace command {
 namespace {
 
 int Usage(const Program& program, const std::string& what) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program.name, what.c_str(), program.name);
-    return Misused;
+    return pc::options::Wrong({program.name, program.usage, ""}, what);
+}
+
+// The run's input, which Save never writes over.
+std::string input;
+// The line for memory that ran out, made when the run starts: at that point
+// nothing may be allocated any more.
+char outOfMemoryLine[512] = {};
+
+void OnOutOfMemory() {
+    pc::files::RemoveTemporaryOnSignal();
+    const std::size_t length = std::strlen(outOfMemoryLine);
+    if (write(STDERR_FILENO, outOfMemoryLine, length) < 0) {
+    }
+    _exit(Failed);
+}
+
+// The end that a signal asks for, as the signal's own: only the new file of
+// a save under way goes first.
+void OnEndingSignal(int signal) {
+    pc::files::RemoveTemporaryOnSignal();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);  // held until this handler returns
+}
+
+// From the program's start, before a run names its input: memory can run
+// out in the first allocation of all.
+const bool outOfMemoryHandled = [] {
+    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: out of memory\n", program_invocation_short_name);
+    std::set_new_handler(OnOutOfMemory);
+    return true;
+}();
+
+void StartRun(const Program& program, const std::string& in) {
+    input = in;
+    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: %s: out of memory\n", program.name, in.c_str());
+    std::set_new_handler(OnOutOfMemory);
+    sigset_t ending = pc::EndingSignals();
+    sigaddset(&ending, SIGINT);
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    action.sa_mask = ending;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        // A signal ignored by whoever started us stays ignored, as nohup wants.
+        if (sigismember(&ending, signal) == 1 && sigaction(signal, nullptr, &current) == 0 &&
+            current.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
 
 Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Option>& options, std::string& in,
              std::string& out) {
+    std::vector<pc::options::Option> table;
+    for (const Option& o : options) table.push_back({o.name, o.flag, o.value});
+    const std::string version = std::string(program.name) + " " + Version;
+    const pc::options::Program texts = {program.name, program.usage, version.c_str()};
+    // Every name is read, so that a third is refused rather than ignored.
     std::vector<std::string> names;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnd || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            names.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "--version") {
-            if (arg == "--help")
-                std::fputs(program.usage, stdout);
-            else
-                std::printf("%s %s\n", program.name, Version);
-            // The text is the whole output: one that did not arrive is a failure.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-                std::fprintf(stderr, "%s: write error: %s\n", program.name, std::strerror(errno));
-                std::exit(Failed);
-            }
-            return Parsed::Answered;
-        }
-        const auto equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const Option* option = nullptr;
-        for (const Option& o : options)
-            if (name == o.name) option = &o;
-        if (option == nullptr) {
-            Usage(program, "unknown option " + name);
-            return Parsed::Wrong;
-        }
-        if (option->flag != nullptr) {
-            if (equals != std::string::npos) {
-                Usage(program, name + " takes no value");
-                return Parsed::Wrong;
-            }
-            *option->flag = true;
-        } else if (equals != std::string::npos) {
-            *option->value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            *option->value = argv[++i];
-        } else {
-            Usage(program, name + " needs a value");
-            return Parsed::Wrong;
-        }
+    switch (pc::options::Parse(argc, argv, texts, table, SIZE_MAX, names)) {
+        case pc::options::Run: break;
+        case pc::options::Answered: return Parsed::Answered;
+        case pc::options::AnswerLost: std::exit(Failed);
+        default: return Parsed::Wrong;
     }
-    if (names.empty() || names.size() > 2) {
-        Usage(program, names.empty() ? "no input file named" : "more than two file names");
+    if (names.empty() || names.size() > (program.inputOnly ? 1u : 2u)) {
+        Usage(program, names.empty()         ? "no input file named"
+                       : program.inputOnly ? "more than one file name"
+                                           : "more than two file names");
         return Parsed::Wrong;
     }
     if (program.outNamed && names.size() != 2) {
@@ -79,11 +102,13 @@ Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Op
         return Parsed::Wrong;
     }
     in = names[0];
+    if (program.inputOnly) return Parsed::Run;
     out = names.size() == 2 ? names[1] : DefaultOutput(in, program.outExt);
     if (names.size() == 1 && out == in) {
         Usage(program, in + " already ends in " + program.outExt + ": name the output");
         return Parsed::Wrong;
     }
+    StartRun(program, in);
     return Parsed::Run;
 }
 
@@ -128,7 +153,12 @@ bool ReadExact(const std::string& name, std::uint8_t* into, std::size_t size, co
 }
 
 bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, std::string& why) {
-    if (const int e = pc::files::SaveWhole(name, bytes, size)) {
+    if (!input.empty() && pc::files::SameFile(name, input)) {
+        why = "not written: it is the input " + input + " itself";
+        return false;
+    }
+    // A converter's output is made again from its input: not flushed.
+    if (const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never)) {
         why = std::string("not written: ") + std::strerror(e);
         return false;
     }

@@ -22,10 +22,11 @@ struct Program {
     const char* usage;   // the --help text
     const char* outExt;  // ".png"
     bool outNamed = false;  // the output must be named: no default from IN
+    bool inputOnly = false;  // one file name, IN: the program makes no file named after it
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or
-// --columns=N) sets *value.
+// --columns=N) sets *value; an empty value is refused.
 struct Option {
     const char* name;
     bool* flag = nullptr;
@@ -33,8 +34,12 @@ struct Option {
 };
 
 enum class Parsed { Run, Answered, Wrong };
+// The command line's rules are the other programs' (platform/host/options.h),
+// with options and names in any order: one or two names, IN and OUT.
 // --help and --version are answered on standard output; a wrong command line
-// is one line on standard error.
+// is one line on standard error. For a run, the program from then on ends
+// on a signal without leaving a save's new file behind, and memory that
+// runs out is the usual one line about the input and exit code 1.
 Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Option>& options, std::string& in,
              std::string& out);
 
@@ -49,7 +54,8 @@ void Note(const Program& program, const std::string& file, const std::string& wh
 // The whole file, which must be exactly `size` bytes (`what` names the kind,
 // as "a set file").
 bool ReadExact(const std::string& name, std::uint8_t* into, std::size_t size, const char* what, std::string& why);
-// The careful save of the file services.
+// The careful save of the file services. The input that Parse took is
+// never written over, by whatever name or link the output reaches it.
 bool Save(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why);
 bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, std::string& why);
 

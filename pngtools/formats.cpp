@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "screen/editorpalette.h"
 #include "tileops/nearest.h"
@@ -43,9 +44,11 @@ pngfile::Wanted SheetWanted(bool colourToo) {
 
 pngfile::Wanted PictureWanted() {
     pngfile::Wanted wanted;
+    wanted.colourToo = true;
     wanted.maxWidth = pc::FrameWidth;
     wanted.maxHeight = pc::FrameHeight;
     wanted.acceptSize = PictureSize;
+    wanted.texts = {SpareByteKeyword};
     return wanted;
 }
 
@@ -77,19 +80,43 @@ std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint
     });
 }
 
-bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, std::string& why) {
+bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std::string& why) {
     int columns = 0;
     if (!SheetColumns(sheet.width, sheet.height, columns, why)) return false;
+    // The nearest colour of each palette entry, found once.
+    std::array<std::uint8_t, 256> mapped{};
+    for (std::size_t e = 0; e < mapped.size(); ++e) {
+        const bool clear = e < sheet.alpha.size() && sheet.alpha[e] == 0;
+        const bool coloured = e < sheet.palette.size();
+        mapped[e] = !coloured ? static_cast<std::uint8_t>(e)
+                    : clear   ? 0
+                              : NearestEditorColour(sheet.palette[e].red, sheet.palette[e].green, sheet.palette[e].blue);
+    }
     for (std::size_t i = 0; i < set.size(); ++i) {
         const std::size_t at = SheetOffset(i, columns);
         if (sheet.indexed) {
-            set[i] = sheet.pixels[at];
+            set[i] = byColour ? mapped[sheet.pixels[at]] : sheet.pixels[at];
         } else {
             const std::uint8_t* p = &sheet.pixels[4 * at];
             set[i] = p[3] == 0 ? 0 : NearestEditorColour(p[0], p[1], p[2]);
         }
     }
     return true;
+}
+
+int EntriesUnlikeEditor(const pngfile::Image& sheet, const SetBytes& set, int& first) {
+    std::array<bool, 256> used{};
+    for (const std::uint8_t index : set) used[index] = true;
+    int count = 0;
+    first = -1;
+    for (std::size_t e = 0; e < used.size() && e < sheet.palette.size(); ++e) {
+        const pngfile::Colour& c = sheet.palette[e];
+        const editorpalette::Rgb six{To6(c.red), To6(c.green), To6(c.blue)};
+        if (!used[e] || six == editorpalette::EditorPalette[e]) continue;
+        if (first < 0) first = static_cast<int>(e);
+        ++count;
+    }
+    return count;
 }
 
 pngfile::Image PictureFromBtm(const BtmBytes& btm, bool& clamped) {
@@ -118,10 +145,12 @@ bool PictureSize(std::uint32_t width, std::uint32_t height, std::string& why) {
 
 bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& why) {
     if (!PictureSize(picture.width, picture.height, why)) return false;
+    pngfile::Image indexed;
     if (!picture.indexed) {
-        why = "not a palette image";
-        return false;
+        indexed = picture;
+        if (!IndexColours(indexed, why)) return false;
     }
+    const pngfile::Image& source = picture.indexed ? picture : indexed;
     int spare = 0;
     const pngfile::Text* found = nullptr;
     for (const auto& text : picture.texts) {
@@ -141,13 +170,59 @@ bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& w
         spare = value;
     }
     btm.fill(0);
-    for (std::size_t e = 0; e < picture.palette.size() && e < 256; ++e) {
-        btm[3 * e] = To6(picture.palette[e].red);
-        btm[3 * e + 1] = To6(picture.palette[e].green);
-        btm[3 * e + 2] = To6(picture.palette[e].blue);
+    for (std::size_t e = 0; e < source.palette.size() && e < 256; ++e) {
+        btm[3 * e] = To6(source.palette[e].red);
+        btm[3 * e + 1] = To6(source.palette[e].green);
+        btm[3 * e + 2] = To6(source.palette[e].blue);
     }
-    std::copy(picture.pixels.begin(), picture.pixels.end(), btm.begin() + BtmPaletteBytes);
+    std::copy(source.pixels.begin(), source.pixels.end(), btm.begin() + BtmPaletteBytes);
     btm[BtmSpareAt] = static_cast<std::uint8_t>(spare);
+    return true;
+}
+
+bool IndexColours(pngfile::Image& picture, std::string& why) {
+    if (picture.indexed) return true;
+    const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
+    std::size_t clear = 0, firstClear = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (picture.pixels[4 * i + 3] != 0xff && clear++ == 0) firstClear = i;
+    if (clear > 0) {
+        why = std::to_string(clear) + (clear == 1 ? " pixel" : " pixels") + " not opaque, the first at (" + std::to_string(firstClear % picture.width) +
+              "," + std::to_string(firstClear / picture.width) + "); a .btm has no transparency: flatten the picture first";
+        return false;
+    }
+    // Each colour's entry, by its place among the picture's sorted colours.
+    std::vector<std::uint32_t> colours(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = &picture.pixels[4 * i];
+        colours[i] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    }
+    std::vector<std::uint32_t> sorted = colours;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.size() > 256) {
+        why = std::to_string(sorted.size()) + " colours, more than the 256 of a .btm: reduce them to 256 first, as with " +
+              "convert IN -dither None -colors 256 PNG8:OUT.png";
+        return false;
+    }
+    constexpr std::uint16_t Unplaced = 0xffff;
+    std::vector<std::uint16_t> entryOf(sorted.size(), Unplaced);
+    pngfile::Image indexed;
+    indexed.width = picture.width;
+    indexed.height = picture.height;
+    indexed.texts = std::move(picture.texts);
+    indexed.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rank = std::lower_bound(sorted.begin(), sorted.end(), colours[i]) - sorted.begin();
+        if (entryOf[rank] == Unplaced) {
+            entryOf[rank] = static_cast<std::uint16_t>(indexed.palette.size());
+            indexed.palette.push_back({static_cast<std::uint8_t>(colours[i] >> 16),
+                                       static_cast<std::uint8_t>(colours[i] >> 8),
+                                       static_cast<std::uint8_t>(colours[i])});
+        }
+        indexed.pixels[i] = static_cast<std::uint8_t>(entryOf[rank]);
+    }
+    picture = std::move(indexed);
     return true;
 }
 

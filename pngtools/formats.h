@@ -36,9 +36,13 @@ pngfile::Wanted SheetWanted(bool colourToo);
 pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent);
 // Whether width x height is a sheet, and of how many columns.
 bool SheetColumns(std::uint32_t width, std::uint32_t height, int& columns, std::string& why);
-// A palette sheet gives its indices as they are; an RGBA sheet the editor's
-// nearest colour of each pixel, and index 0 where alpha is 0.
-bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, std::string& why);
+// A palette sheet gives its indices as they are, or with byColour the
+// editor's nearest colour of each pixel's entry; an RGBA sheet always the
+// nearest colour. A pixel whose alpha is 0 is index 0 when mapped.
+bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std::string& why);
+// The entries that the set's pixels use whose colour in the sheet's palette,
+// taken to 6 bits, is not the editor's: how many, and the first (-1: none).
+int EntriesUnlikeEditor(const pngfile::Image& sheet, const SetBytes& set, int& first);
 std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // --- Pictures: a .btm is 256 palette entries of 6-bit red, green and blue,
@@ -55,7 +59,11 @@ pngfile::Wanted PictureWanted();
 // `clamped` tells whether a component above 63 was taken as 63.
 pngfile::Image PictureFromBtm(const BtmBytes& btm, bool& clamped);
 bool PictureSize(std::uint32_t width, std::uint32_t height, std::string& why);
+// A palette picture keeps its indices; an RGB or grey one (RGBA, every pixel
+// opaque) of at most 256 colours takes them in the order in which they first
+// appear, row by row from the top, each row from the left.
 bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& why);
+bool IndexColours(pngfile::Image& picture, std::string& why);
 
 // --- Previews: a palette image scaled nearest-neighbour to fit in `side` by
 // `side` pixels with its aspect kept. Enlarged only by a whole multiple, so

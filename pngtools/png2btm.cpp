@@ -1,4 +1,5 @@
-// png2btm: a 320x200 palette PNG as a .btm picture, index for index.
+// png2btm: a 320x200 PNG as a .btm picture, index for index, or colour for
+// colour when it has no palette.
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
 
@@ -10,8 +11,10 @@ constexpr command::Program Program = {
     "Writes the 320x200 palette PNG IN.png as the .btm picture OUT.btm: the\n"
     "pixels' palette indices as they are, the palette as 6-bit components\n"
     "v >> 2 (entries past the PNG's palette 0), and the spare byte\n"
-    "from btm2png's text chunk, or 0. OUT.btm is IN with the extension .btm\n"
-    "unless named.\n"
+    "from btm2png's text chunk, or 0. An opaque RGB or grey PNG of at most 256\n"
+    "colours is converted exactly, its colours the palette in the order in\n"
+    "which they first appear, row by row from the top. OUT.btm is IN with the\n"
+    "extension .btm unless named.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n",

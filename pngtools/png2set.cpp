@@ -9,11 +9,14 @@ constexpr command::Program Program = {
     "Usage: png2set [--nearest] IN.png [OUT.set]\n"
     "Writes the 20 tiles of the palette PNG IN.png, a sheet of 20x20 tiles in\n"
     "1 to 20 columns as set2png writes it, to the set file OUT.set. The pixels'\n"
-    "palette indices are the tiles' colours, whatever the PNG's palette.\n"
+    "palette indices are the tiles' colours, whatever the PNG's palette; a line\n"
+    "on standard error says when its colours differ from tiledit's at entries\n"
+    "that the pixels use.\n"
     "OUT.set is IN with the extension .set unless named.\n"
     "\n"
-    "  --nearest  also take an RGB or grey PNG: each pixel becomes the nearest\n"
-    "             of tiledit's colours, as its smoothing chooses them, and a\n"
+    "  --nearest  map every pixel by its colour, of a palette PNG too, and\n"
+    "             take an RGB or grey PNG: each pixel becomes the nearest of\n"
+    "             tiledit's colours, as its smoothing chooses them, and a\n"
     "             fully transparent pixel colour 0\n"
     "  --help     show this text\n"
     "  --version  show the version\n",
@@ -37,7 +40,12 @@ int main(int argc, char** argv) {
         return command::Fail(Program, in, why);
     }
     formats::SetBytes set;
-    if (!formats::SetFromSheet(sheet, set, why)) return command::Fail(Program, in, why);
+    if (!formats::SetFromSheet(sheet, set, nearest, why)) return command::Fail(Program, in, why);
     if (!command::Save(out, set.data(), set.size(), why)) return command::Fail(Program, out, why);
+    int first = -1;
+    if (const int unlike = sheet.indexed && !nearest ? formats::EntriesUnlikeEditor(sheet, set, first) : 0; unlike > 0)
+        command::Note(Program, in,
+                      "its palette differs from tiledit's at " + std::to_string(unlike) + " of the entries its pixels use, the first " +
+                          std::to_string(first) + "; the indices are kept (--nearest maps the colours)");
     return command::Written;
 }

@@ -1,6 +1,7 @@
 #include "pngtools/pngfile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +58,9 @@ struct ChunkWatch {
 
 struct Session {
     ChunkWatch chunks;
+    const Wanted* wanted = nullptr;
+    std::vector<Text> texts;
+    bool textRefused = false;
     char chunkError[128] = {};
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -68,7 +72,8 @@ struct Session {
 
 void OnError(png_structp png, png_const_charp text) {
     auto* session = static_cast<Session*>(png_get_error_ptr(png));
-    std::snprintf(session->message, sizeof session->message, "%s", text);
+    // A text chunk's own reason stands before libpng's "error in user chunk".
+    if (!session->textRefused) std::snprintf(session->message, sizeof session->message, "%s", text);
     png_longjmp(png, 1);
 }
 
@@ -78,6 +83,86 @@ void OnError(png_structp png, png_const_charp text) {
 void OnWarning(png_structp png, png_const_charp text) {
     auto* session = static_cast<Session*>(png_get_error_ptr(png));
     if (session->warning[0] == '\0') std::snprintf(session->warning, sizeof session->warning, "%s", text);
+}
+
+// The text of a compressed text chunk, unpacked to at most MaxTextBytes + 1
+// bytes: one more than that tells that it is too long.
+bool Inflate(const std::uint8_t* data, std::size_t size, std::string& text) {
+    char out[MaxTextBytes + 1];
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    const int result = inflate(&z, Z_FINISH);
+    const std::size_t got = sizeof out - z.avail_out;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END && !(result == Z_BUF_ERROR && got == sizeof out)) return false;
+    text.assign(out, got);
+    return true;
+}
+
+// Every text chunk comes here raw instead of into libpng's own store, which
+// unpacks each one whole and keeps only the first 128 chunks or so: only the
+// wanted keywords are read, however many other texts come first.
+// 1: taken; -1: an error, with the reason in the session.
+int Refused(Session& session) {
+    session.textRefused = true;
+    return -1;
+}
+
+int OnTextChunk(png_structp png, png_unknown_chunkp chunk) {
+    auto* session = static_cast<Session*>(png_get_user_chunk_ptr(png));
+    const auto* data = chunk->data;
+    const std::size_t size = chunk->size;
+    const auto* keywordEnd = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+    if (keywordEnd == nullptr) return 1;  // damaged: libpng would drop it too
+    const std::string keyword(reinterpret_cast<const char*>(data), static_cast<std::size_t>(keywordEnd - data));
+    const auto& wanted = session->wanted->texts;
+    if (std::find(wanted.begin(), wanted.end(), keyword) == wanted.end()) return 1;
+
+    const std::string kind(reinterpret_cast<const char*>(chunk->name), 4);
+    const std::uint8_t* at = keywordEnd + 1;
+    const std::uint8_t* end = data + size;
+    std::string text;
+    bool read = true;
+    if (kind == "tEXt") {
+        text.assign(reinterpret_cast<const char*>(at), std::min<std::size_t>(end - at, MaxTextBytes + 1));
+    } else if (kind == "zTXt") {
+        read = end - at >= 1 && at[0] == 0 && Inflate(at + 1, static_cast<std::size_t>(end - at - 1), text);
+    } else {  // iTXt: compressed or not, a method, a language and a translated keyword before the text
+        read = end - at >= 2 && at[1] == 0;
+        const bool compressed = read && at[0] != 0;
+        at += 2;
+        for (int field = 0; read && field < 2; ++field) {
+            const auto* fieldEnd = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+            read = fieldEnd != nullptr;
+            if (read) at = fieldEnd + 1;
+        }
+        if (read && compressed)
+            read = Inflate(at, static_cast<std::size_t>(end - at), text);
+        else if (read)
+            text.assign(reinterpret_cast<const char*>(at), std::min<std::size_t>(end - at, MaxTextBytes + 1));
+    }
+    if (!read) {
+        std::snprintf(session->message, sizeof session->message, "its \"%s\" text cannot be read", keyword.c_str());
+        return Refused(*session);
+    }
+    if (text.size() > MaxTextBytes) {
+        std::snprintf(session->message, sizeof session->message, "its \"%s\" text is longer than the %zu bytes that these tools read",
+                      keyword.c_str(), MaxTextBytes);
+        return Refused(*session);
+    }
+    for (const Text& t : session->texts)
+        if (t.keyword == keyword && t.text == text) return 1;  // the same again
+    if (session->texts.size() == MaxTexts) {
+        std::snprintf(session->message, sizeof session->message, "more than %zu different \"%s\" texts", MaxTexts,
+                      keyword.c_str());
+        return Refused(*session);
+    }
+    session->texts.push_back(Text{keyword, text});
+    return 1;
 }
 
 void ReadData(png_structp png, png_bytep into, std::size_t bytes) {
@@ -202,6 +287,10 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     png_set_user_limits(s.png, wanted.maxWidth, wanted.maxHeight);
     png_set_chunk_malloc_max(s.png, MaxChunkBytes);
     png_set_chunk_cache_max(s.png, 128);
+    s.wanted = &wanted;
+    static constexpr png_byte TextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, TextChunks, 3);
+    png_set_read_user_chunk_fn(s.png, &s, OnTextChunk);
     // A damaged chunk of any kind is an error: a text chunk that is dropped
     // would change what a tool writes.
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
@@ -250,10 +339,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     int alphaCount = 0;
     if (indexed && png_get_tRNS(s.png, s.info, &alpha, &alphaCount, nullptr) == PNG_INFO_tRNS)
         image.alpha.assign(alpha, alpha + alphaCount);
-    png_textp texts = nullptr;
-    const int textCount = png_get_text(s.png, s.info, &texts, nullptr);
-    for (int t = 0; t < textCount; ++t)
-        image.texts.push_back(Text{texts[t].key, texts[t].text != nullptr ? texts[t].text : ""});
+    image.texts = std::move(s.texts);
     return true;
 }
 

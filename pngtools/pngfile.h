@@ -29,7 +29,7 @@ struct Image {
     std::vector<std::uint8_t> pixels;
     std::vector<Colour> palette;     // PLTE: 1..256 entries
     std::vector<std::uint8_t> alpha;  // tRNS of the palette's first entries
-    std::vector<Text> texts;          // tEXt, zTXt and iTXt, in file order
+    std::vector<Text> texts;          // the wanted tEXt, zTXt and iTXt, in file order, each once
 };
 
 // What a tool takes. acceptSize sees the header's size before anything is
@@ -37,6 +37,9 @@ struct Image {
 struct Wanted {
     std::uint32_t maxWidth = 0, maxHeight = 0;
     bool colourToo = false;  // also read non-palette images, as RGBA
+    // The keywords of the texts to keep; any other text is passed over
+    // without being unpacked.
+    std::vector<std::string> texts;
     std::function<bool(std::uint32_t width, std::uint32_t height, std::string& why)> acceptSize;
 };
 
@@ -44,6 +47,10 @@ struct Wanted {
 constexpr std::uint32_t MaxFileBytes = 16u << 20;
 // The largest single chunk kept in memory (a text or a colour profile).
 constexpr std::size_t MaxChunkBytes = 1u << 20;
+// A wanted text longer than this, unpacked, is refused; so is a file that
+// gives more than MaxTexts different wanted texts.
+constexpr std::size_t MaxTextBytes = 256;
+constexpr std::size_t MaxTexts = 16;
 
 // Reads from `read(into, bytes)`, which gives the number of bytes it put
 // (fewer only at the end of the input or on an error).

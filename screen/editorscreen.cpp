@@ -76,13 +76,13 @@ void FillRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
             video::PutPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
 }
 
-bool TrackButton(const mouse::Rect& region, const mouse::Rect& box) {
+bool TrackButton(const Control& control) {
     mouse::MouseHide();
-    BoxPressed(box);
+    BoxPressed(control.box);
     mouse::MouseShow();
-    while (mouse::MouseButtonDown() && mouse::MouseIn(region)) {
+    while (mouse::MouseButtonDown() && mouse::MouseIn(control.hit)) {
     }
-    return mouse::MouseIn(region);
+    return mouse::MouseIn(control.hit);
 }
 
 void DrawCell(std::uint8_t c, std::uint8_t r, std::uint8_t colour) {
@@ -119,7 +119,7 @@ void DrawTileNumber() {
 void DrawColourSwatch() { FillRect(297, 3, 316, 9, tileset::DrawColour); }
 
 void DrawSetName() {
-    BoxRaised(SetNameField);
+    BoxRaised(SetNameField.box);
     const std::string& name = tileset::SetName;
     if (name.empty()) return;
     font::DrawText(static_cast<std::uint16_t>(260 - 4 * name.size()), 2, TextBase, name);
@@ -128,14 +128,16 @@ void DrawSetName() {
 void DrawPalettePanel() {
     BoxSunken(284, 18, 318, 171);
     BoxRaised(285, 19, 317, 170);
-    for (int j = 0; j < ChooserRows; ++j)
-        for (int i = 0; i < ChooserColumns; ++i)
-            FillRect(static_cast<std::uint16_t>(286 + 6 * i), static_cast<std::uint16_t>(20 + 6 * j),
-                     static_cast<std::uint16_t>(291 + 6 * i), static_cast<std::uint16_t>(25 + 6 * j),
-                     static_cast<std::uint8_t>(ChooserFirst + i + ChooserColumns * j));
-    BoxSunken(268, 18, 282, 32);
-    BoxRaised(269, 19, 281, 31);
-    FillRect(270, 20, 280, 30, 0);
+    for (int j = 0; j < ChooserRows; ++j) {
+        for (int i = 0; i < ChooserColumns; ++i) {
+            const mouse::Rect& square = ChooserCell(i, j).box;
+            FillRect(square.x1, square.y1, square.x2, square.y2, ChooserColour(i, j));
+        }
+    }
+    const mouse::Rect& swatch = TransparentSwatch.box;
+    BoxSunken(swatch.x1 - 2, swatch.y1 - 2, swatch.x2 + 2, swatch.y2 + 2);
+    BoxRaised(swatch.x1 - 1, swatch.y1 - 1, swatch.x2 + 1, swatch.y2 + 1);
+    FillRect(swatch.x1, swatch.y1, swatch.x2, swatch.y2, 0);
 }
 
 void SetupPalette() {
@@ -180,13 +182,8 @@ void DrawEditorScreen() {
     BoxSunken(202, 2, 223, 23);
     DrawTileViews();
 
-    BoxRaised(LoadButton);
-    BoxRaised(SaveButton);
-    BoxRaised(FillButton);
-    BoxRaised(ExitButton);
-    BoxRaised(FlipButton);
-    BoxRaised(MirrorButton);
-    BoxRaised(RotateButton);
+    for (const Control* button : {&LoadButton, &SaveButton, &FillButton, &ExitButton, &FlipButton, &MirrorButton, &RotateButton})
+        BoxRaised(button->box);
     for (int i = 1; i <= 10; ++i) {
         video::PutPixel(209, static_cast<std::uint16_t>(54 + i), DarkEdge);
         video::PutPixel(210, static_cast<std::uint16_t>(55 + i), LightEdge);

@@ -37,11 +37,11 @@ bool Exists(const std::string& path) {
 // always taken it, else the copy installed with the program; empty when
 // neither is there.
 std::string FontPath() {
-    if (Exists(FontFileName)) return FontFileName;
+    if (const std::string here = pc::files::AsThePcFindsIt(FontFileName); Exists(here)) return here;
     const std::string folder = pc::host::ProgramFolder();
     if (folder.empty()) return "";
-    const std::string installed =
-        (std::filesystem::path(folder) / InstalledFolder / FontFileName).lexically_normal().string();
+    const std::string installed = pc::files::AsThePcFindsIt(
+        (std::filesystem::path(folder) / InstalledFolder / FontFileName).lexically_normal().string());
     return Exists(installed) ? installed : "";
 }
 

@@ -251,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"NoArgument", {}, "file.PCX not found", nullptr},
         NotFoundCase{"ExtensionAppendedAgain", {"t.PCX"}, "filet.PCX.PCX not found",
                      [] { WriteFile("t.PCX", ValidPicture()); }},
-        NotFoundCase{"NameCaseKept", {"t"}, "filet.PCX not found", [] { WriteFile("t.pcx", ValidPicture()); }},
+        NotFoundCase{"TwoCasesNeitherTaken", {"t"}, "filet.PCX not found",
+                     [] {
+                         WriteFile("t.pcx", ValidPicture());
+                         WriteFile("T.Pcx", ValidPicture());
+                     }},
         NotFoundCase{"MissingDirectory", {"no/t"}, "fileno/t.PCX not found", nullptr},
         NotFoundCase{"CannotBeRead", {"t"}, "filet.PCX not found",
                      [] {
@@ -318,12 +322,24 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"CreateBtm", [] { InjectFault(Op::Create, EIO, 0); }, EIO, Graphics},
         FatalCase{"DiskFullWritingBtm", [] { InjectFault(Op::Write, ENOSPC, 0); }, 101, Graphics},
         FatalCase{"WriteBtm", [] { InjectFault(Op::Write, EIO, 0); }, EIO, Graphics},
-        FatalCase{"FlushBtm", [] { InjectFault(Op::Flush, EIO, 0); }, EIO, Graphics},
         FatalCase{"CloseBtm", [] { InjectFault(Op::Close, EIO, 0); }, EIO, Graphics},
         FatalCase{"RenameBtm", [] { InjectFault(Op::Rename, EXDEV, 0); }, EXDEV, Graphics},
         FatalCase{"MemoryForPicture", [] { pc::FailAllocation(0); }, 203, pc::ModeText},
         FatalCase{"MemoryForBtmRecord", [] { pc::FailAllocation(1); }, 203, Graphics}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
+
+// The .btm can be made again from its picture: it is never flushed, also
+// when it replaces an old one, so a flush that would fail is never reached.
+TEST(ConverterFlow, AnOldBtmIsReplacedWithoutAFlush) {
+    TempDir dir;
+    WriteFile("t.PCX", ValidPicture());
+    WriteFile("t.btm", Bytes(70000, 0xEE));
+    const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), [] { InjectFault(Op::Flush, EIO, 0); });
+    pc::files::ClearFaults();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.btm.has_value());
+    EXPECT_EQ(run.btm->size(), 64769u);
+}
 
 TEST(ConverterFlow, FailedHeaderReadIsNotFatal) {
     TempDir dir;

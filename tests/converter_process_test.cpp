@@ -222,6 +222,81 @@ TEST(Pcx2btmProcess, FullDiskKeepsTheOldBtm) {
     EXPECT_EQ(ReadFile("btm"), old);
 }
 
+// Pictures that are not what a .btm holds: each what-did-not-fit gets one
+// line on standard error, and the exit code and the .btm stay as for any
+// picture: the decoded line records one after another, BytesPerLine each,
+// as far as the 64001-byte buffer goes.
+TEST(Pcx2btmProcess, SaysWhatDidNotFitAndConvertsAsBefore) {
+    struct Case {
+        const char* label;
+        std::int16_t width, height, bytesPerLine;
+        std::uint8_t bits, planes;
+        int records;  // encoded lines of bytesPerLine bytes
+        bool marker;
+        std::vector<std::string> lines;
+    };
+    const std::string noPalette =
+        "no 256-colour palette at its end (no byte 12 before the last 768 bytes); the .btm has the header's 16 "
+        "colours as entries 0 to 15 and black for the others";
+    const std::string notEightBits = "not 256 colours in 8 bits and one plane; its bytes were taken as 256-colour pixels";
+    const Case cases[] = {
+        {"fits", 320, 200, 320, 8, 1, 200, true, {}},
+        {"640x480", 640, 480, 640, 8, 1, 480, true,
+         {"640x480, not 320x200; the .btm holds its first 64000 decoded bytes: the top 100 lines of 640 bytes, one "
+          "after another"}},
+        {"320x240", 320, 240, 320, 8, 1, 240, true,
+         {"320x240, not 320x200; the .btm holds its first 64000 decoded bytes: the top 200 lines of 320 bytes, one "
+          "after another"}},
+        {"150x100", 150, 100, 150, 8, 1, 100, true,
+         {"150x100, not 320x200; the .btm holds its 15000 decoded bytes: its 100 lines of 150 bytes, one after "
+          "another, then zeros"}},
+        {"322x200", 322, 200, 322, 8, 1, 200, true,
+         {"322x200, not 320x200; the .btm holds its first 64000 decoded bytes: the top 198 lines of 322 bytes and "
+          "244 of the next, one after another"}},
+        {"1-bit", 320, 200, 40, 1, 1, 200, false, {"2 colours (1 bit in 1 plane), " + notEightBits, noPalette}},
+        {"4 planes", 320, 200, 40, 1, 4, 800, false, {"16 colours (1 bit in 4 planes), " + notEightBits, noPalette}},
+        {"24-bit", 320, 200, 320, 8, 3, 600, false, {"24-bit colour (8 bits in 3 planes), " + notEightBits, noPalette}},
+        {"no marker", 320, 200, 320, 8, 1, 200, false, {noPalette}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        Bytes stream;
+        for (int i = 0; i < c.records * c.bytesPerLine; ++i)
+            stream.push_back(static_cast<std::uint8_t>((i / 3 * 7 + i / 1000) % 251));
+        PcxBuilder b;
+        b.xmax = static_cast<std::int16_t>(c.width - 1);
+        b.ymax = static_cast<std::int16_t>(c.height - 1);
+        b.bytesPerLine = c.bytesPerLine;
+        b.bitsPerPixel = c.bits;
+        b.planes = c.planes;
+        for (std::size_t i = 0; i < b.colormap.size(); ++i) b.colormap[i] = static_cast<std::uint8_t>(i * 5 + 3);
+        b.Lines(stream, static_cast<std::size_t>(c.bytesPerLine));
+        if (c.marker) b.palette = TestPalette();
+        const Bytes file = b.Build();
+        ASSERT_EQ(file[file.size() - 769] == 12, c.marker) << "the fixture's probe byte";
+        WriteFile("pic.PCX", file);
+
+        const Process p = RunPcx2btm({"pic"}, "k");
+        EXPECT_EQ(p.exitCode, 0);
+        EXPECT_EQ(p.out, "Greets and thanks to Zentrovar....\n");
+        std::string err;
+        for (const std::string& line : c.lines) err += "pcx2btm: pic.PCX: " + line + "\n";
+        EXPECT_EQ(p.err, err);
+
+        Bytes want(768, 0);
+        if (c.marker) {
+            for (std::size_t i = 0; i < 768; ++i) want[i] = static_cast<std::uint8_t>((*b.palette)[i] >> 2);
+        } else {
+            for (std::size_t i = 0; i < 48; ++i) want[i] = static_cast<std::uint8_t>(b.colormap[i] >> 2);
+        }
+        const std::size_t decoded = std::min<std::size_t>(std::min(c.height, std::int16_t{256}) * c.bytesPerLine, 64001);
+        want.insert(want.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(decoded));
+        want.resize(64769, 0);
+        EXPECT_EQ(ReadFile("pic.btm"), want);
+    }
+}
+
 TEST(Pcx2btmProcess, HelpAndVersion) {
     TempDir dir;
     Process p = RunPcx2btm({"--version"}, "");
@@ -230,6 +305,42 @@ TEST(Pcx2btmProcess, HelpAndVersion) {
     p = RunPcx2btm({"--help"}, "");
     EXPECT_EQ(p.exitCode, 0);
     EXPECT_NE(p.out.find("Usage: pcx2btm NAME"), std::string::npos);
+}
+
+// Before the name, an argument that starts with '-' is an option; after it,
+// nothing is read.
+TEST(Pcx2btmProcess, OptionsBeforeTheNameOnly) {
+    TempDir dir;
+    WriteFile("-x.PCX", Picture());
+    WriteFile("pic.PCX", Picture());
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* outStart;
+        const char* err;
+        const char* btm;  // the file made, or null
+    };
+    const Case cases[] = {
+        {{"-x"}, 2, "", "pcx2btm: unknown option -x; see pcx2btm --help\n", nullptr},
+        {{"--bogus", "pic"}, 2, "", "pcx2btm: unknown option --bogus; see pcx2btm --help\n", nullptr},
+        {{"-h"}, 0, "Usage: pcx2btm NAME", "", nullptr},
+        {{"--", "-x"}, 0, "Greets", "", "-x.btm"},
+        {{"pic", "--bogus", "-x"}, 0, "Greets", "", "pic.btm"},
+    };
+    for (const Case& c : cases) {
+        const Process p = RunPcx2btm(c.args, "k");
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.exitCode, c.code) << args;
+        EXPECT_EQ(p.err, c.err) << args;
+        EXPECT_EQ(p.out.substr(0, std::string(c.outStart).size()), c.outStart) << args;
+        if (std::string(c.outStart).empty()) {
+            EXPECT_EQ(p.out, "") << args;
+        }
+        for (const char* made : {"-x.btm", "pic.btm"}) {
+            EXPECT_EQ(ReadFile(made).has_value(), c.btm != nullptr && std::string(c.btm) == made) << args << made;
+            std::filesystem::remove(made);
+        }
+    }
 }
 
 }  // namespace

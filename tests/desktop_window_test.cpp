@@ -103,7 +103,7 @@ protected:
     void SetUp() override {
         if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
         std::string why;
-        auto backend = pc::MakeDesktopBackend("desktop_window_test", &why);
+        auto backend = pc::MakeDesktopBackend({.title = "desktop_window_test"}, &why);
         ASSERT_NE(backend, nullptr) << why;
         pc::Install(std::move(backend), pc::Script::Open());
         pc::SetMode(pc::ModeGraphics);

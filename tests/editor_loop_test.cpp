@@ -322,8 +322,7 @@ TEST_F(EditLoopTest, ClickingTheColourInUseRedrawsNothing) {
 
 struct ButtonCase {
     const char* name;
-    int x, y;  // inside the region
-    mouse::Rect box;
+    editorscreen::Control control;
     Input answer;  // what the user does after the release inside
     Log log;
     End end;
@@ -333,27 +332,27 @@ struct ButtonCase {
 std::ostream& operator<<(std::ostream& out, const ButtonCase& c) { return out << c.name; }
 
 const ButtonCase ButtonCases[] = {
-    {"Rotate", 468, 65, editorscreen::RotateButton, K(), {}, End::RunsOn,
+    {"Rotate", editorscreen::RotateButton, K(), {}, End::RunsOn,
      [](EditLoopTest& t) { EXPECT_EQ(t.Current(), EditLoopTest::Reference(transform::RotateTile)); }},
-    {"Mirror", 450, 53, editorscreen::MirrorButton, K(), {}, End::RunsOn,
+    {"Mirror", editorscreen::MirrorButton, K(), {}, End::RunsOn,
      [](EditLoopTest& t) { EXPECT_EQ(t.Current(), EditLoopTest::Reference(transform::MirrorTile)); }},
-    {"Flip", 416, 60, editorscreen::FlipButton, K(), {}, End::RunsOn,
+    {"Flip", editorscreen::FlipButton, K(), {}, End::RunsOn,
      [](EditLoopTest& t) { EXPECT_EQ(t.Current(), EditLoopTest::Reference(transform::FlipTile)); }},
-    {"SetName", 516, 5, editorscreen::SetNameField, K().Keys("ab\r"), {"name:Tiles", "name:TilesA", "name:TilesAB"},
+    {"SetName", editorscreen::SetNameField, K().Keys("ab\r"), {"name:Tiles", "name:TilesA", "name:TilesAB"},
      End::RunsOn,
      [](EditLoopTest&) {
          EXPECT_EQ(tileset::SetName, "TilesAB");
          EXPECT_EQ(TextAt(EditorFixture::Shown(), 232, 2, 246, 7), "TilesAB");
      }},
-    {"LoadAnsweredNo", 438, 178, editorscreen::LoadButton, K().Key('n'), {"ask:LOAD"}, End::RunsOn,
+    {"LoadAnsweredNo", editorscreen::LoadButton, K().Key('n'), {"ask:LOAD"}, End::RunsOn,
      [](EditLoopTest& t) { EXPECT_EQ(t.Current(), B); }},
-    {"LoadAnsweredYes", 438, 178, editorscreen::LoadButton, K().Keys("y "), {"ask:LOAD", "err:Not  Found"},
+    {"LoadAnsweredYes", editorscreen::LoadButton, K().Keys("y "), {"ask:LOAD", "err:Not  Found"},
      End::RunsOn, [](EditLoopTest& t) { EXPECT_EQ(t.Current(), B); }},
-    {"Save", 518, 178, editorscreen::SaveButton, K().Keys("y "), {"ask:SAVE", "box:File Saved"}, End::RunsOn,
+    {"Save", editorscreen::SaveButton, K().Keys("y "), {"ask:SAVE", "box:File Saved"}, End::RunsOn,
      ExpectSaved},
-    {"Fill", 600, 178, editorscreen::FillButton, K().Key('y'), {"ask:FILL"}, End::RunsOn,
+    {"Fill", editorscreen::FillButton, K().Key('y'), {"ask:FILL"}, End::RunsOn,
      [](EditLoopTest& t) { EXPECT_EQ(t.Current(), Uniform(100)); }},
-    {"Exit", 600, 191, editorscreen::ExitButton, K().Keys("ny"), {"ask:Save", "ask:EXIT"}, End::Leaves,
+    {"Exit", editorscreen::ExitButton, K().Keys("ny"), {"ask:Save", "ask:EXIT"}, End::Leaves,
      ExpectNoSetFile},
 };
 
@@ -371,21 +370,21 @@ struct Buttons : EditLoopTest, ::testing::WithParamInterface<ButtonCase> {
 
 TEST_P(Buttons, ReleasedInsideRunsTheCommand) {
     const ButtonCase& c = GetParam();
-    WatchPressed(c.box);
-    EXPECT_EQ(Run(OnTileOne().Click(c.x, c.y, 40).Then(c.answer)), c.end == End::Leaves ? -1 : 255);
+    WatchPressed(c.control.box);
+    EXPECT_EQ(Run(OnTileOne().Click(at::X(c.control), at::Y(c.control), 40).Then(c.answer)), c.end == End::Leaves ? -1 : 255);
     EXPECT_TRUE(pressedSeen);
     EXPECT_EQ(rec.log, c.log);
-    EXPECT_TRUE(ShownRaised(c.box));
+    EXPECT_TRUE(ShownRaised(c.control.box));
     c.check(*this);
 }
 
 TEST_P(Buttons, SlidOffBeforeTheReleaseRunsNothing) {
     const ButtonCase& c = GetParam();
-    WatchPressed(c.box);
-    EXPECT_EQ(Run(OnTileOne().SlideOff(c.x, c.y)), 255);
+    WatchPressed(c.control.box);
+    EXPECT_EQ(Run(OnTileOne().SlideOff(at::X(c.control), at::Y(c.control))), 255);
     EXPECT_TRUE(pressedSeen);
     EXPECT_EQ(rec.log, Log{});
-    EXPECT_TRUE(ShownRaised(c.box));
+    EXPECT_TRUE(ShownRaised(c.control.box));
     EXPECT_EQ(Current(), B);
     EXPECT_EQ(tileset::SetName, "Tiles");
     EXPECT_FALSE(std::filesystem::exists("Tiles.set"));

@@ -9,6 +9,7 @@
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "tileset/tileset.h"
+#include "platform/host/options.h"
 #include "platform/pc/testhooks.h"
 #include "tests/support/editor_run.h"
 
@@ -49,7 +50,9 @@ struct ProgramTest : ::testing::Test {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        code = RunUntilEnd([&] { startup::RunTiledit(static_cast<int>(args.size()), argv.data()); });
+        commandline::Options options;
+        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), pc::options::Run);
+        code = RunUntilEnd([&] { startup::RunTiledit(options); });
         return code;
     }
     std::set<std::string> Files() const {
@@ -142,9 +145,7 @@ TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
         rec.record = pc::HeadlessRecord{};
         InstallPc(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
         pc::FailAllocation(c.allocation);
-        char name[] = "tiledit";
-        char* argv[] = {name, nullptr};
-        EXPECT_EQ(RunUntilEnd([&] { startup::RunTiledit(1, argv); }), 203) << c.what;
+        EXPECT_EQ(RunUntilEnd([&] { startup::RunTiledit({}); }), 203) << c.what;
         const std::string& out = rec.record.console;
         EXPECT_EQ(out.substr(0, std::string(c.before).size()), c.before) << c.what;
         EXPECT_EQ(out.find("Runtime error 203 at "), std::string(c.before).size()) << c.what << ": " << out;

@@ -449,32 +449,38 @@ TEST(Files, InjectedFaultsFireOnTheirCall) {
     pc::files::ClearFaults();
 }
 
-// A failing flush shows whether a save flushed: a replaced file always is
-// before its name moves; a new name only when the caller asks for it.
-TEST(Files, ASaveFlushesWhatItReplacesAndANewFileWhenAsked) {
+// A failing flush shows whether a save flushed: what a person made is, new,
+// replaced or written in place (a second link keeps the file in place); a
+// converter's output never is.
+TEST(Files, ASaveFlushesOnlyWhatIsAskedFor) {
     using pc::files::Durable;
+    enum class Old { None, Replaced, InPlace };
     struct Case {
         const char* label;
-        bool exists;
+        Old old;
         Durable durable;
         int result;
     };
-    for (const Case& c : {Case{"new, always", false, Durable::Always, EIO},
-                          Case{"new, when replacing", false, Durable::WhenReplacing, 0},
-                          Case{"replaced, always", true, Durable::Always, EIO},
-                          Case{"replaced, when replacing", true, Durable::WhenReplacing, EIO}}) {
+    for (const Case& c : {Case{"new, always", Old::None, Durable::Always, EIO},
+                          Case{"new, never", Old::None, Durable::Never, 0},
+                          Case{"replaced, always", Old::Replaced, Durable::Always, EIO},
+                          Case{"replaced, never", Old::Replaced, Durable::Never, 0},
+                          Case{"in place, always", Old::InPlace, Durable::Always, EIO},
+                          Case{"in place, never", Old::InPlace, Durable::Never, 0}}) {
         SCOPED_TRACE(c.label);
         TempDir dir;
-        if (c.exists) WriteFile("out.bin", Bytes(10, 7));
+        if (c.old != Old::None) WriteFile("out.bin", Bytes(10, 7));
+        if (c.old == Old::InPlace) ASSERT_EQ(link("out.bin", "link.bin"), 0);
         pc::files::ClearFaults();
         pc::files::InjectFault(pc::files::Op::Flush, EIO);
         EXPECT_EQ(pc::files::SaveWhole("out.bin", "abcd", 4, c.durable), c.result);
         pc::files::ClearFaults();
-        const std::optional<Bytes> want =
-            c.result == 0 ? std::optional<Bytes>(Bytes{'a', 'b', 'c', 'd'}) : c.exists ? std::optional<Bytes>(Bytes(10, 7)) : std::nullopt;
+        const std::optional<Bytes> want = c.result == 0            ? std::optional<Bytes>(Bytes{'a', 'b', 'c', 'd'})
+                                          : c.old != Old::None ? std::optional<Bytes>(Bytes(10, 7))
+                                                               : std::nullopt;
         EXPECT_EQ(ReadFile("out.bin"), want);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()),
-                  c.exists || c.result == 0 ? 1 : 0);
+                  (c.old != Old::None || c.result == 0 ? 1 : 0) + (c.old == Old::InPlace ? 1 : 0));
     }
 }
 

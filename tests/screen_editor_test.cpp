@@ -156,7 +156,7 @@ TEST_F(EditorScreenTest, DegenerateBoxesKeepTheDrawingOrder) {
 
 TEST_F(EditorScreenTest, BoxPressedDrawsSunkenIntoTheVisibleFrameOnly) {
     std::memset(video::VirtualScreen, 7, 64000);
-    es::BoxPressed(es::SaveButton);
+    es::BoxPressed(es::SaveButton.box);
     ExpectBevel(&Vga, 244, 174, 276, 184, false, "pressed");
     auto screen = Screen();
     EXPECT_EQ(std::count(screen.begin(), screen.begin() + 64000, 7), 64000);
@@ -208,9 +208,9 @@ TEST_F(DrawnScreen, PanelButtonsAndGrooves) {
     const struct {
         mouse::Rect box;
         const char* name;
-    } buttons[] = {{es::LoadButton, "Load"},     {es::SaveButton, "Save"},     {es::FillButton, "Fill"},
-                   {es::ExitButton, "EXIT"},     {es::FlipButton, "flip"},     {es::MirrorButton, "mirror"},
-                   {es::RotateButton, "rotate"}, {es::SetNameField, "set name"}};
+    } buttons[] = {{es::LoadButton.box, "Load"},     {es::SaveButton.box, "Save"},     {es::FillButton.box, "Fill"},
+                   {es::ExitButton.box, "EXIT"},     {es::FlipButton.box, "flip"},     {es::MirrorButton.box, "mirror"},
+                   {es::RotateButton.box, "rotate"}, {es::SetNameField.box, "set name"}};
     for (const auto& b : buttons) ExpectBevel(&At, b.box.x1, b.box.y1, b.box.x2, b.box.y2, true, b.name);
 
     // The vertical groove of the flip button and the horizontal one of the mirror button.
@@ -425,7 +425,7 @@ TEST_F(EditorScreenTest, BackgroundGreyAndBlackChangeEntryZeroOnly) {
 // --- Buttons ------------------------------------------------------------------------------
 
 TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
-    const mouse::Rect region{488, 174, 552, 184};  // the Save button in mouse coordinates
+    const mouse::Rect& hit = es::SaveButton.hit;  // (486, 173)-(550, 183)
     struct Case {
         const char* what;
         pc::Script script;
@@ -434,14 +434,15 @@ TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
     std::vector<Case> cases;
     cases.push_back({"released inside", pc::Script().Click(500, 180, 5), true});
     cases.push_back({"dragged out, still held", pc::Script().Mouse(500, 180, 1, 4).Mouse(600, 180, 1, 10), false});
-    cases.push_back({"dragged out and let go", pc::Script().Mouse(500, 180, 1, 2).Mouse(487, 180, 0, 10), false});
-    cases.push_back({"right button, let go on the corner", pc::Script().Mouse(552, 184, 2, 3).Mouse(552, 184, 0, 5), true});
+    cases.push_back({"dragged out and let go", pc::Script().Mouse(500, 180, 1, 2).Mouse(hit.x1 - 1, 180, 0, 10), false});
+    cases.push_back({"right button, let go on the corner",
+                     pc::Script().Mouse(hit.x2, hit.y2, 2, 3).Mouse(hit.x2, hit.y2, 0, 5), true});
     for (Case& c : cases) {
         ScreenFixture f(std::move(c.script));
         std::memset(video::VirtualScreen, 7, 64000);
         video::FlipScreen();
         mouse::MouseShow();
-        EXPECT_EQ(es::TrackButton(region, es::SaveButton), c.answer) << c.what;
+        EXPECT_EQ(es::TrackButton(es::SaveButton), c.answer) << c.what;
         // The pressed outline is on the screen; the VirtualScreen still has nothing.
         ExpectBevel(&ScreenFixture::Vga, 244, 174, 276, 184, false, c.what);
         EXPECT_EQ(ScreenFixture::At(244, 174), 7) << c.what;

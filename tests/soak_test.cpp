@@ -61,14 +61,13 @@ pc::Script RandomSession(std::uint32_t seed, int keys) {
 TEST(Soak, HundredThousandRandomKeysAndMouseStates) {
     TempDir dir;
     HeadlessPc pc(RandomSession(20261222, 100000));
-    char name[] = "soak";
-    char program[] = "tiledit";
-    char* argv[] = {program, name, nullptr};
+    commandline::Options options;
+    options.name = "soak";
     // Leaving the editor starts it again, until the session's keys run out.
     const int code = RunUntilEnd([&] {
         video::VideoInit();
         console::ConsoleInit();
-        startup::StartUp(2, argv);
+        startup::StartUp(options);
         for (;;) editloop::EditLoop();
     });
     EXPECT_EQ(code, 255);  // the end of the script, never anything else

@@ -84,6 +84,9 @@ def option_rows():
                          b"%s: write error: No space left on device\n" % program.encode(), {}))
     rows.append(("tiledit --help with standard output closed", "tiledit", ["--help"], NULL, CLOSED, [], 1,
                  b"tiledit: write error: Bad file descriptor\n", {}))
+    for program in ("tiledit", "pcx2btm"):
+        rows.append(("an unknown option", program, ["-x", "Tiles"], NULL, NULL, [], 2,
+                     b"%s: unknown option -x; see %s --help\n" % (program.encode(), program.encode()), {}))
     return rows
 
 

@@ -2,6 +2,7 @@
 // saving without ever losing the previous file, and the start-up state.
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -221,14 +223,30 @@ struct Entry {
     nlink_t links;
     Bytes bytes;       // regular files
     std::string link;  // symbolic links
+    std::map<std::string, std::string> attributes;  // extended: access lists and the rest
     bool operator==(const Entry&) const = default;
 };
+
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    char names[4096];
+    const ssize_t size = llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names + at);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        char value[4096];
+        const ssize_t length = lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+        attributes[name] = length >= 0 ? std::string(value, static_cast<std::size_t>(length)) : "?";
+    }
+    return attributes;
+}
 
 std::string Describe(const Entry& e) {
     std::ostringstream out;
     out << "type " << std::oct << e.type << " mode " << e.mode << std::dec << " inode " << e.inode << " owner "
         << e.owner << ":" << e.group << " links " << e.links << " " << e.bytes.size() << " bytes" << " link '"
         << e.link << "'";
+    for (const auto& [name, value] : e.attributes) out << " " << name << "(" << value.size() << ")";
     return out.str();
 }
 
@@ -237,11 +255,13 @@ using Tree = std::map<std::string, Entry>;
 Tree Snapshot() {
     Tree tree;
     for (const auto& item : std::filesystem::recursive_directory_iterator(".")) {
+        if (item.path().filename() == "disk.img") continue;  // a loop device's image: the disk itself
         struct stat st {};
         lstat(item.path().c_str(), &st);
-        Entry e{st.st_mode & S_IFMT, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}, {}};
+        Entry e{st.st_mode & S_IFMT, st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}, {}, {}};
         if (S_ISREG(st.st_mode)) e.bytes = ReadFile(item.path()).value_or(Bytes{});
         if (S_ISLNK(st.st_mode)) e.link = std::filesystem::read_symlink(item.path()).string();
+        e.attributes = AttributesOf(item.path());
         tree[item.path().lexically_relative(".").string()] = e;
     }
     return tree;
@@ -292,7 +312,41 @@ struct SaveSituation {
     const char* written;  // the file that holds the tiles afterwards; nullptr: saved = false
     bool sameFile;        // written in place: the old file (inode) itself
     rlim_t sizeLimit = RLIM_INFINITY;
+    std::function<void()> undo = [] {};  // takes down what make mounted
 };
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A small ext2 file system on a loop device, mounted on "small": ext2 cannot
+// reserve room (fallocate), so an in-place write meets a full disk half way.
+// `room` bytes stay free on it after old.set is made there.
+bool SmallDisk(const Bytes& old, std::size_t room) {
+    if (geteuid() != 0 || !Shell("command -v mkfs.ext2")) return false;
+    if (!Shell("truncate -s 1M disk.img && mkfs.ext2 -q -F -m 0 -b 4096 disk.img")) return false;
+    std::filesystem::create_directory("small");
+    if (!Shell("mount -o loop disk.img small")) {
+        std::filesystem::remove("disk.img");
+        std::filesystem::remove("small");
+        return false;
+    }
+    MakeFile("small/Tiles.set", old, 0644);
+    // The filler takes every free block but the room asked for.
+    {
+        std::ofstream filler("small/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    std::filesystem::resize_file("small/filler", std::filesystem::file_size("small/filler") - room);
+    sync();
+    return true;
+}
+
+void TakeDownSmallDisk() {
+    Shell("umount small");
+    std::filesystem::remove("small");
+    std::filesystem::remove("disk.img");
+}
 
 // A save writes the tiles into the file that the name means and changes
 // nothing else: the file keeps its inode where anything depends on it, its
@@ -388,7 +442,79 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
              MakeFile("Tiles.set", old, 0644);
              return setxattr("Tiles.set", "user.origin", "scan", 4, 0) == 0;
          },
-         "Tiles.set", true},
+         "Tiles.set", false},
+        {"an access list of its own", "Tiles", Runs::AsTester,
+         [old](const Runner&) {
+             MakeFile("Tiles.set", old, 0640);
+             return Shell("setfacl -m u:nobody:r,g:nogroup:rw Tiles.set");
+         },
+         "Tiles.set", false},
+        {"a private file in a folder whose default access list lets others in", "acl/Tiles", Runs::AsTester,
+         [old](const Runner&) {
+             std::filesystem::create_directory("acl");
+             MakeFile("acl/Tiles.set", old, 0640);
+             return Shell("setfacl -d -m u:nobody:rwx acl");
+         },
+         "acl/Tiles.set", false},
+        {"a file mounted over the name", "Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("Tiles.set", Bytes{}, 0644);
+             MakeFile("shared.set", old, 0644);
+             return mount("shared.set", "Tiles.set", nullptr, MS_BIND, nullptr) == 0;
+         },
+         "Tiles.set", true, RLIM_INFINITY, [] { umount("Tiles.set"); }},
+        {"a file of another file system mounted over the name", "Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("Tiles.set", Bytes{}, 0644);
+             return SmallDisk(old, 20000) && mount("small/Tiles.set", "Tiles.set", nullptr, MS_BIND, nullptr) == 0;
+         },
+         "Tiles.set", true, RLIM_INFINITY,
+         [] {
+             umount("Tiles.set");
+             TakeDownSmallDisk();
+         }},
+        {"a hard link on a disk that cannot reserve room, with room", "small/Tiles", Runs::AsRoot,
+         [old](const Runner&) { return SmallDisk(Bytes(1000, 0x44), 20000) && link("small/Tiles.set", "small/other.set") == 0; },
+         "small/Tiles.set", true, RLIM_INFINITY, TakeDownSmallDisk},
+        {"a hard link on a full disk that cannot reserve room", "small/Tiles", Runs::AsRoot,
+         [old](const Runner&) { return SmallDisk(Bytes(1000, 0x44), 0) && link("small/Tiles.set", "small/other.set") == 0; },
+         nullptr, false, RLIM_INFINITY, TakeDownSmallDisk},
+        {"a file on a full disk that cannot reserve room", "small/Tiles", Runs::AsRoot,
+         [old](const Runner&) { return SmallDisk(Bytes(1000, 0x44), 0); }, nullptr, false, RLIM_INFINITY,
+         TakeDownSmallDisk},
+        {"another user's link in a sticky folder that everyone may write", "tmp/Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("precious.set", old, 0644);
+             std::filesystem::create_directory("tmp");
+             chmod("tmp", 01777);
+             return symlink("../precious.set", "tmp/Tiles.set") == 0 && lchown("tmp/Tiles.set", 65534, 65534) == 0;
+         },
+         nullptr, false},
+        {"the caller's own link in a sticky folder", "tmp/Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("precious.set", old, 0644);
+             std::filesystem::create_directory("tmp");
+             chmod("tmp", 01777);
+             return symlink("../precious.set", "tmp/Tiles.set") == 0;
+         },
+         "precious.set", false},
+        {"the folder owner's link in a sticky folder", "tmp/Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("precious.set", old, 0666);
+             std::filesystem::create_directory("tmp");
+             chmod("tmp", 01777);
+             return chown("tmp", 65534, 65534) == 0 && symlink("../precious.set", "tmp/Tiles.set") == 0 &&
+                    lchown("tmp/Tiles.set", 65534, 65534) == 0;
+         },
+         "precious.set", false},
+        {"another user's link in a sticky folder only its owner may write", "tmp/Tiles", Runs::AsRoot,
+         [old](const Runner&) {
+             MakeFile("precious.set", old, 0644);
+             std::filesystem::create_directory("tmp");
+             chmod("tmp", 01775);
+             return symlink("../precious.set", "tmp/Tiles.set") == 0 && lchown("tmp/Tiles.set", 65534, 65534) == 0;
+         },
+         "precious.set", false},
     };
     const bool root = geteuid() == 0;
     const struct passwd* nobody = getpwnam("nobody");
@@ -411,6 +537,7 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
         }
         TempDir folder;
         if (!c.make(runner)) {
+            c.undo();
             std::cout << "[ skipped  ] " << c.label << ": the situation cannot be made here\n";
             continue;
         }
@@ -420,6 +547,7 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
         const int status = SaveInChild(runner, c.sizeLimit);
 
         const Tree after = Snapshot();
+        c.undo();
         ASSERT_TRUE(WIFEXITED(status)) << "the save ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become the user or take the limit";
         EXPECT_EQ(WEXITSTATUS(status) & 1, c.written != nullptr ? 1 : 0) << "saved";
@@ -445,6 +573,8 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
             EXPECT_EQ(now->second.group, was.group) << path;
             EXPECT_EQ(now->second.mode, was.mode) << path;
             EXPECT_EQ(now->second.links, was.links) << path;
+            EXPECT_TRUE(now->second.attributes == was.attributes)
+                << path << ": " << Describe(was) << " -> " << Describe(now->second);
             if (c.sameFile) {
                 EXPECT_EQ(now->second.inode, was.inode) << path << " is a new file";
             }
@@ -461,6 +591,7 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
             EXPECT_EQ(now.group, runner.gid) << path;
             EXPECT_EQ(now.mode, 0644u) << path << ": the usual mode under umask 022";
             EXPECT_EQ(now.links, 1u) << path;
+            EXPECT_TRUE(now.attributes.empty()) << path << ": " << Describe(now);
         }
         if (!written.empty()) {
             EXPECT_EQ(after.count(written), 1u) << written << " was not made";

@@ -16,7 +16,9 @@ std::string BlockName = "blank";
 
 namespace {
 
-std::string SetFileName() { return SetName + ".set"; }
+// Found as the PC found it: DRAWN.set is the set "drawn" when it is the one
+// such file, and a save writes it under its own name.
+std::string SetFileName() { return pc::files::AsThePcFindsIt(SetName + ".set"); }
 
 // What the set file held when it was last loaded or saved (the blank set
 // before either): the rescue and undo ask whether the tiles still match it.

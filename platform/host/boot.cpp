@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "platform/host/boot.h"
 #include "platform/host/closing.h"
@@ -119,29 +117,9 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
-// The option text written whole, or one line on standard error.
-int WriteOptionText(const char* program, const char* text) {
-    errno = 0;
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    if (written) return 0;
-    const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
-    return 1;
-}
-
 }  // namespace
 
-int AnswerOption(int argc, char** argv, const char* program, const char* usage, const char* version) {
-    if (argc < 2) return NotAnOption;
-    if (std::strcmp(argv[1], "--help") == 0) return WriteOptionText(program, usage);
-    if (std::strcmp(argv[1], "--version") == 0) {
-        const std::string line = std::string(version) + "\n";
-        return WriteOptionText(program, line.c_str());
-    }
-    return NotAnOption;
-}
-
-bool Boot(const char* programName) {
+bool Boot(const char* programName, const WindowSettings& window) {
     KeepStandardDescriptorsOpen();
     const bool keyScript = !terminal::InputIsTerminal();
     std::unique_ptr<Backend> backend;
@@ -149,7 +127,7 @@ bool Boot(const char* programName) {
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     } else {
         NoWindow failure;
-        backend = OpenDesktopBackend(programName, &failure);
+        backend = OpenDesktopBackend(window, &failure);
         if (backend == nullptr) {
             const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
             const char* instead = keyScript ? "going on without a window" : "set SDL_VIDEODRIVER=dummy to run without a window";

@@ -65,7 +65,7 @@ DesktopModuleEntryFunction LoadEntry(std::string* why) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenDesktopBackend(const char* title, NoWindow* failure) {
+std::unique_ptr<Backend> OpenDesktopBackend(const WindowSettings& settings, NoWindow* failure) {
     // Without a display named, SDL would find none: not worth loading it.
     if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
         failure->why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -77,7 +77,7 @@ std::unique_ptr<Backend> OpenDesktopBackend(const char* title, NoWindow* failure
         return nullptr;
     }
     char why[DesktopModuleWhyRoom] = {};
-    std::unique_ptr<Backend> backend(entry(&Host, title, why, sizeof why));
+    std::unique_ptr<Backend> backend(entry(&Host, &settings, why, sizeof why));
     if (backend == nullptr) failure->why = why;
     return backend;
 }

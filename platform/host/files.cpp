@@ -1,5 +1,6 @@
 #include "platform/host/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -14,9 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <iostream>
+#include <set>
 #include <vector>
 
 #include "platform/host/fileparts.h"
+#include "platform/host/host.h"
 
 namespace pc::files {
 
@@ -167,6 +172,67 @@ bool Writable(const std::string& name) {
     struct stat st;
     if (stat(name.c_str(), &st) != 0) return false;
     return !ReadOnly(name) && access(name.c_str(), W_OK) == 0;
+}
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// As DOS compared names: the letters A to Z match a to z, every other byte only itself.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// "A", "A and B", "A, B and C", each as a shell would take it back.
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) text += k + 1 == names.size() ? " and " : ", ";
+        text += host::ShellWord(names[k]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> OtherCaseMatches(const std::string& name) {
+    const auto slash = name.rfind('/');
+    const std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::vector<std::string> found;
+    if (last.empty()) return found;
+    DIR* folder = opendir(prefix.empty() ? "." : prefix.c_str());
+    if (folder == nullptr) return found;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string other = entry->d_name;
+        if (other == last || !SameIgnoringCase(other, last)) continue;
+        struct stat st;
+        if (stat((prefix + other).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) found.push_back(prefix + other);
+    }
+    closedir(folder);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string AsThePcFindsIt(const std::string& name) {
+    struct stat st;
+    if (name.empty() || lstat(name.c_str(), &st) == 0) return name;
+    const std::vector<std::string> matches = OtherCaseMatches(name);
+    if (matches.size() == 1) return matches.front();
+    static std::set<std::string> told;
+    if (matches.size() > 1 && told.insert(name).second)
+        std::cerr << program_invocation_short_name << ": " << host::ShellWord(name) << ": " << Listed(matches)
+                  << (matches.size() == 2 ? " both match it ignoring case; neither is taken"
+                                          : " match it ignoring case; none is taken")
+                  << '\n' << std::flush;
+    return name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 }  // namespace pc::files

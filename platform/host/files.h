@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc::files {
 
@@ -60,6 +61,22 @@ int Close(File& file);
 
 // Whether the existing file may be written by us (false when it does not exist).
 bool Writable(const std::string& name);
+
+// A name of a set, block, font or picture file as the PC's file system
+// found it, which ignored case: the name itself when anything is there by
+// it; else the one entry of its folder whose name matches it ignoring case
+// (a folder never does), under that entry's own name, so that a read takes
+// that file and a save writes it. When there are several, none is taken:
+// the name stays as typed, and one line on standard error names them, once
+// a run for each name.
+std::string AsThePcFindsIt(const std::string& name);
+// The entries that match the last part of `name` ignoring case but not
+// exactly, folders left out, with the folder part as typed, in name order.
+std::vector<std::string> OtherCaseMatches(const std::string& name);
+
+// Whether two names mean one file: the same device and inode, links
+// followed. False when either is not there.
+bool SameFile(const std::string& a, const std::string& b);
 
 // A full disk is a short write, as DOS reported it: Write returns 0 with
 // put < bytes. Any other failure returns its error number.

@@ -23,31 +23,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> OtherCase(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<std::string> found;
-    if (name.empty()) return found;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(prefix.empty() ? "." : prefix, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string entry = entries->path().filename().string();
-        if (entry != name && SameIgnoringCase(entry, name)) found.push_back(prefix + entry);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::string FirstThere(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        struct stat st;
-        if (!name.empty() && stat(name.c_str(), &st) == 0) return name;
-        if (auto others = OtherCase(name); !others.empty()) return others.front();
-    }
-    return "";
-}
-
 std::string WhyNotOpened(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "" : std::strerror(errno);
@@ -62,20 +37,45 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 }
 
 std::string ShellWord(std::string_view name) {
+    const auto safe = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               (c != '\0' && std::strchr("._-/+,=:@%", c) != nullptr);
+    };
+    if (!name.empty() && std::all_of(name.begin(), name.end(), safe)) return std::string(name);
+    // Single quotes give every byte back but a quote itself, which goes as
+    // \', and the control bytes, which go as $'\t' or $'\x01'.
+    static constexpr char Hex[] = "0123456789abcdef";
     std::string shown;
-    bool plain = !name.empty();
+    bool quoted = false;
+    const auto close = [&] {
+        if (quoted) shown += '\'';
+        quoted = false;
+    };
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = '?';
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          std::strchr("._-/+,=:@%", c) != nullptr;
-        if (!safe) plain = false;
-        if (c == '\'')
-            shown += "'\\''";
-        else
+        if (u < 32 || u == 127) {
+            close();
+            shown += "$'";
+            if (c == '\t')
+                shown += "\\t";
+            else if (c == '\n')
+                shown += "\\n";
+            else if (c == '\r')
+                shown += "\\r";
+            else
+                shown += std::string("\\x") + Hex[u >> 4] + Hex[u & 15];
+            shown += '\'';
+        } else if (c == '\'') {
+            close();
+            shown += "\\'";
+        } else {
+            if (!quoted) shown += '\'';
+            quoted = true;
             shown += c;
+        }
     }
-    return plain ? shown : "'" + shown + "'";
+    close();
+    return name.empty() ? "''" : shown;
 }
 
 std::string ProgramFolder() {

@@ -9,15 +9,6 @@
 
 namespace pc::host {
 
-// Entries in the folder of `path` whose name is the last part of `path` in
-// another case ("Demo.SET" for "demo.set"), in name order, with the folder
-// part as typed. Empty when there is none or the folder cannot be read.
-std::vector<std::string> OtherCase(const std::string& path);
-
-// The first of `names` that is there, as it is or in another case (the
-// entry's own name then); empty when none is.
-std::string FirstThere(const std::vector<std::string>& names);
-
 // Why a file that exists was not opened for reading: "it is a folder", "it
 // is not a regular file", or the system's reason. Empty when nothing is
 // there (or nothing stands in the way).
@@ -25,8 +16,9 @@ std::string WhyNotOpened(const std::string& path);
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end);
 
-// A name as the user would type it at a shell: in single quotes when it holds
-// anything beyond letters, digits and ._-/+,=:@%; control bytes show as '?'.
+// A name as the user would type it at a shell, which gives the same bytes
+// back: in single quotes when it holds anything beyond letters, digits and
+// ._-/+,=:@%, a quote as \' and a control byte as $'\t' or $'\x01'.
 std::string ShellWord(std::string_view name);
 
 // The folder of the running program (from /proc/self/exe); empty when the

@@ -23,12 +23,13 @@ namespace pc::files {
 // the limit fails the write instead of ending the program); on a failure no
 // new file is left behind.
 //
-// A replaced file is always flushed to the disk before its name moves: a
-// crash must never leave a half-written file where a whole one was. A file
-// under a new name needs that only when its content cannot be made again;
-// WhenReplacing spares a converter's new outputs the two flushes, which cost
-// more than the whole conversion.
-enum class Durable { Always, WhenReplacing };
+// Always: what a person made by hand (a set, a recovery file) is flushed to
+// the disk, and the folder with its new name, before the save returns, new,
+// replaced or written in place. Never: a converter's output, which its input
+// can make again, is not; the new file and the rename still keep it whole
+// against a program that ends half-way, and the flushes cost more than the
+// whole conversion.
+enum class Durable { Always, Never };
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable = Durable::Always);
 
 // For the handler of a signal that ends the program (SIGTERM, SIGHUP): the

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/pc/backend.h"
+#include "platform/window/settings.h"
 
 namespace pc {
 
 // Null when SDL cannot open its video (no display); the reason goes to `why`.
 // Defined in the SDL files, which only the window module and the tests and
 // benchmarks that link the backend in contain.
-std::unique_ptr<Backend> MakeDesktopBackend(const char* title, std::string* why);
+std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std::string* why);
 
 // Why no window opened: SDL found no display, or the backend itself could
 // not be had (the window module is missing or does not load).
@@ -23,6 +24,6 @@ struct NoWindow {
 
 // What Boot calls: in the programs it loads the window module
 // (desktop_load.cpp), elsewhere it is MakeDesktopBackend (desktop_linked.cpp).
-std::unique_ptr<Backend> OpenDesktopBackend(const char* title, NoWindow* failure);
+std::unique_ptr<Backend> OpenDesktopBackend(const WindowSettings& settings, NoWindow* failure);
 
 }  // namespace pc

@@ -3,8 +3,8 @@
 
 namespace pc {
 
-std::unique_ptr<Backend> OpenDesktopBackend(const char* title, NoWindow* failure) {
-    return MakeDesktopBackend(title, &failure->why);
+std::unique_ptr<Backend> OpenDesktopBackend(const WindowSettings& settings, NoWindow* failure) {
+    return MakeDesktopBackend(settings, &failure->why);
 }
 
 }  // namespace pc

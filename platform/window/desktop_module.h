@@ -2,7 +2,8 @@
 // one C entry point, and the table of the PC's functions that the backend
 // calls back. The module is built with the programs and installed with them;
 // a change here changes the entry's name, so that a module of another build
-// is refused when it is loaded instead of misbehaving.
+// is refused when it is loaded instead of misbehaving. The window settings
+// are the exception: they carry their own size (settings.h).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "platform/pc/backend.h"
 #include "platform/pc/keys.h"
+#include "platform/window/settings.h"
 
 namespace pc {
 
@@ -40,9 +42,9 @@ constexpr const char* DesktopModuleFile = "tiledit-sdl.so";
 // The entry: MakeDesktopBackend with the host's functions in place. Returns
 // a backend the caller owns, or null with the reason in `why` (a C string
 // of at most whyRoom bytes: the two sides may link their own C++ runtimes).
-constexpr const char* DesktopModuleEntry = "tiledit_desktop_backend_2";
+constexpr const char* DesktopModuleEntry = "tiledit_desktop_backend_3";
 constexpr std::size_t DesktopModuleWhyRoom = 512;
-using DesktopModuleEntryFunction = Backend* (*)(const DesktopHost* host, const char* title, char* why,
+using DesktopModuleEntryFunction = Backend* (*)(const DesktopHost* host, const WindowSettings* settings, char* why,
                                                 std::size_t whyRoom);
 
 }  // namespace pc

@@ -180,7 +180,8 @@ struct Desktop final : Backend {
 
 }  // namespace sdl
 
-std::unique_ptr<Backend> MakeDesktopBackend(const char* title, std::string* why) {
+std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std::string* why) {
+    const char* title = settings.title;
     auto fail = [why](std::string reason) -> std::unique_ptr<Backend> {
         if (why) *why = std::move(reason);
         return nullptr;

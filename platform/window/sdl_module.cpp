@@ -50,12 +50,16 @@ void EndFromOutside(int signal, int exitCode) {
 
 }  // namespace pc
 
-extern "C" [[gnu::visibility("default")]] pc::Backend* tiledit_desktop_backend_2(const pc::DesktopHost* given,
-                                                                                  const char* title, char* why,
-                                                                                  std::size_t whyRoom) {
+extern "C" [[gnu::visibility("default")]] pc::Backend* tiledit_desktop_backend_3(const pc::DesktopHost* given,
+                                                                                  const pc::WindowSettings* asked,
+                                                                                  char* why, std::size_t whyRoom) {
     host = given;
+    // The fields the program knows; those it does not keep their defaults.
+    pc::WindowSettings settings;
+    std::memcpy(&settings, asked, std::min<std::size_t>(asked->size, sizeof settings));
+    settings.size = sizeof settings;
     std::string reason;
-    pc::Backend* backend = pc::MakeDesktopBackend(title, &reason).release();
+    pc::Backend* backend = pc::MakeDesktopBackend(settings, &reason).release();
     if (whyRoom > 0) {
         const std::size_t n = std::min(reason.size(), whyRoom - 1);
         std::memcpy(why, reason.data(), n);

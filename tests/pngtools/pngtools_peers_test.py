@@ -250,7 +250,11 @@ def test_pillow_palette_pngs_read_with_their_indices():
 
             sheet, _ = pillow_palette_image((100, 80), entries, entries + 1)
             sheet.save(os.path.join(work, "sheet.png"))
-            written("png2set", "sheet.png", cwd=work)
+            result = run("png2set", "sheet.png", cwd=work)
+            lines = result.stderr.decode().splitlines()
+            check(result.returncode == 0 and len(lines) == 1 and
+                  lines[0].startswith("png2set: sheet.png: its palette differs from tiledit's at "),
+                  "%d entries: png2set exit %d, %r" % (entries, result.returncode, lines))
             data = read(os.path.join(work, "sheet.set"))
             pixels = list(sheet.getdata())
             check(all(data[i] == pixels[y * 100 + x] for i in range(SET_BYTES) for x, y in [sheet_place(i, 5)]),
@@ -330,7 +334,9 @@ def test_bad_input_is_one_line_and_no_file():
         write(os.path.join(work, "p.btm"), random_btm(4))
         written("btm2png", "p.btm", cwd=work)
         sheet, picture = read(os.path.join(work, "demo.png")), read(os.path.join(work, "p.png"))
-        Image.new("RGB", (W, H)).save(os.path.join(work, "rgb320.png"))
+        rgba = Image.new("RGBA", (W, H), (0, 0, 0, 255))
+        rgba.putpixel((7, 3), (0, 0, 0, 128))
+        rgba.save(os.path.join(work, "rgba320.png"))
         Image.new("P", (W, H + 1)).save(os.path.join(work, "tall.png"))
         for name, data in (("cut.png", sheet[:len(sheet) // 2]), ("corrupt.png", sheet[:200] + b"X" + sheet[201:]),
                            ("huge.png", header_only(1 << 30, 1 << 30)), ("set.png", read(os.path.join(work, "demo.set"))),
@@ -340,7 +346,7 @@ def test_bad_input_is_one_line_and_no_file():
         for name, data in (("pcut.png", picture[:-20]), ("pcorrupt.png", picture[:-30] + b"\0" + picture[-29:]),
                            ("phuge.png", header_only(320, 1 << 20))):
             write(os.path.join(work, name), data)
-        for name in ("pcut.png", "pcorrupt.png", "phuge.png", "rgb320.png", "tall.png", "demo.png", "set.png"):
+        for name in ("pcut.png", "pcorrupt.png", "phuge.png", "rgba320.png", "tall.png", "demo.png", "set.png"):
             expect_failure("png2btm", name, "out.btm", work, name)
         write(os.path.join(work, "short.set"), bytes(7999))
         write(os.path.join(work, "short.btm"), bytes(64768))

@@ -237,7 +237,7 @@ TEST(PngRoundTrip, SetsComeBackByteForByteInEveryLayout) {
             EXPECT_EQ(read.palette, sheet.palette);
             EXPECT_EQ(read.alpha, transparent ? Bytes{0} : Bytes{});
             SetBytes back{};
-            ASSERT_TRUE(formats::SetFromSheet(read, back, why)) << why;
+            ASSERT_TRUE(formats::SetFromSheet(read, back, false, why)) << why;
             EXPECT_EQ(back, sets[s]) << "set " << s << ", " << columns << " columns";
         }
     }
@@ -403,7 +403,6 @@ TEST(PngReading, NonPaletteImagesAreRefusedNamingTheirKind) {
         std::string why;
         EXPECT_FALSE(Decode(EditorColourSheet(c, want), formats::SheetWanted(false), read, why)) << c.name;
         EXPECT_EQ(why, std::string("not a palette image but ") + c.kind) << c.name;
-        EXPECT_FALSE(Decode(EditorColourSheet(c, want), formats::PictureWanted(), read, why)) << c.name;
     }
 }
 
@@ -415,7 +414,7 @@ TEST(PngReading, NearestMapsTheEditorsOwnColoursToTheirIndices) {
         const Bytes png = EditorColourSheet(c, want);
         ASSERT_TRUE(Decode(png, formats::SheetWanted(true), read, why)) << c.name << ": " << why;
         EXPECT_FALSE(read.indexed);
-        ASSERT_TRUE(formats::SetFromSheet(read, set, why)) << why;
+        ASSERT_TRUE(formats::SetFromSheet(read, set, false, why)) << why;
         EXPECT_EQ(set, want) << c.name;
     }
 }
@@ -637,6 +636,11 @@ TEST(PngCommand, OptionsAndNames) {
         {{"--flag=1", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
         {{"a.set", "--value"}, command::Parsed::Wrong, "", "", false, ""},
         {{"a.png"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"-h"}, command::Parsed::Answered, "", "", false, ""},
+        {{"-x", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"--", "-x"}, command::Parsed::Run, "-x", "-x.png", false, ""},
+        {{"--value=", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
+        {{"--value", "", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("tool")};

@@ -42,7 +42,7 @@ struct ConverterRun {
     std::string console;
 };
 
-// Runs pcx2btm with the arguments (program name left out) in the current
+// Runs pcx2btm with the names on its command line (the first is taken) in the current
 // directory, typing the keys. `installed` runs on the fresh PC before the
 // program starts. The PC stays installed until the next run.
 inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys = pc::Script().Char('k'),
@@ -51,14 +51,9 @@ inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys 
     machine = std::make_unique<HeadlessPc>(std::move(keys));
     if (installed) installed();
 
-    args.insert(args.begin(), "pcx2btm");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
     ConverterRun run;
     int returned = -1;
-    run.exitCode = RunUntilEnd([&] { returned = converter::RunPcx2btm(static_cast<int>(args.size()), argv.data()); });
+    run.exitCode = RunUntilEnd([&] { returned = converter::RunPcx2btm(args.empty() ? std::string() : args.front()); });
     if (run.exitCode == -1) run.exitCode = returned;
     run.btm = ReadFile(btmName);
     run.segment.assign(pc::VideoMemory(), pc::VideoMemory() + pc::SegmentSize);

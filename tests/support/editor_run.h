@@ -174,8 +174,16 @@ struct Input {
 
 // Centres of the hit regions, mouse coordinates.
 namespace at {
-constexpr int NeighbourX[9] = {0, 443, 483, 523, 443, 523, 443, 483, 523};
-constexpr int NeighbourY[9] = {0, 111, 111, 111, 131, 131, 151, 151, 151};
+constexpr int X(const editorscreen::Control& c) { return (c.hit.x1 + c.hit.x2) / 2; }
+constexpr int Y(const editorscreen::Control& c) { return (c.hit.y1 + c.hit.y2) / 2; }
+constexpr std::array<int, 9> NeighbourX = {0, X(editorscreen::Neighbour(1)), X(editorscreen::Neighbour(2)),
+                                           X(editorscreen::Neighbour(3)), X(editorscreen::Neighbour(4)),
+                                           X(editorscreen::Neighbour(5)), X(editorscreen::Neighbour(6)),
+                                           X(editorscreen::Neighbour(7)), X(editorscreen::Neighbour(8))};
+constexpr std::array<int, 9> NeighbourY = {0, Y(editorscreen::Neighbour(1)), Y(editorscreen::Neighbour(2)),
+                                           Y(editorscreen::Neighbour(3)), Y(editorscreen::Neighbour(4)),
+                                           Y(editorscreen::Neighbour(5)), Y(editorscreen::Neighbour(6)),
+                                           Y(editorscreen::Neighbour(7)), Y(editorscreen::Neighbour(8))};
 constexpr int YesX = 494, YesY = 191, NoX = 534, NoY = 191;
 // Grid cell (c, r) with c, r >= 1 at its middle.
 constexpr int CellX(int c) { return c == 0 ? 8 : 20 * c + 7; }

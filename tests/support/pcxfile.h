@@ -32,6 +32,9 @@ inline Bytes EncodeLine(const Bytes& pixels) {
 
 struct PcxBuilder {
     std::uint8_t manufacturer = 10;
+    std::uint8_t bitsPerPixel = 8;
+    std::uint8_t planes = 1;
+    std::int16_t xmax = 319;
     std::int16_t ymin = 0;
     std::int16_t ymax = 199;
     std::int16_t bytesPerLine = 320;
@@ -58,13 +61,13 @@ struct PcxBuilder {
         file[0] = manufacturer;
         file[1] = 5;  // version 3.0 with palette
         file[2] = 1;  // run-length encoded
-        file[3] = 8;  // bits per pixel
+        file[3] = bitsPerPixel;
         word(4, 0);
         word(6, ymin);
-        word(8, 319);
+        word(8, xmax);
         word(10, ymax);
         for (std::size_t i = 0; i < colormap.size(); ++i) file[16 + i] = colormap[i];
-        file[65] = 1;  // planes
+        file[65] = planes;
         word(66, bytesPerLine);
         file.insert(file.end(), data.begin(), data.end());
         if (palette) {

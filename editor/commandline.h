@@ -1,0 +1,22 @@
+// tiledit's command line: [OPTIONS] [NAME], read once, in main.
+#pragma once
+
+#include <string>
+
+namespace commandline {
+
+struct Options {
+    // The set's name as typed; empty without one (startup::NameFromArgument
+    // makes SetName of it).
+    std::string name;
+    // Read, and not yet acted on: their parts of the program come.
+    bool recover = false;  // --recover: the tiles of NAME's recovery file as unsaved changes
+    std::string palette;   // --palette FILE: the tiles shown in the file's colours
+    std::string scale;     // --scale MODE: how the window scales the frame
+};
+
+// Returns pc::options::Run with `options` filled, or the exit code tiledit
+// ends with (after --help or --version, or a wrong command line).
+int Parse(int argc, char** argv, Options& options);
+
+}  // namespace commandline
