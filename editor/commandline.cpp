@@ -3,6 +3,9 @@
 #include <array>
 #include <vector>
 
+#include <cstdio>
+
+#include "palette/palettefile.h"
 #include "platform/host/options.h"
 
 namespace commandline {
@@ -14,8 +17,10 @@ constexpr pc::options::Program Program = {
     "Usage: tiledit [NAME]\n"
     "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
     "Only the first 8 characters of NAME are used; it may carry a directory.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n",
+    "  --palette FILE  show the tiles in the colours of a palette file, as\n"
+    "                  palconv reads it: its entries 1 to 240\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n",
     "tiledit 1.0.0",
 };
 
@@ -32,6 +37,20 @@ int Parse(int argc, char** argv, Options& options) {
     const int code = pc::options::Parse(argc, argv, Program, table, 1, names);
     if (code == pc::options::Run && !names.empty()) options.name = names.front();
     return code;
+}
+
+int ReadPalette(Options& options) {
+    if (options.palette.empty()) return pc::options::Run;
+    palettefile::Palette file;
+    std::string why;
+    if (!palettefile::Load(options.palette, "", file, why)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
+        return pc::options::Misused;
+    }
+    editorpalette::Palette colours{};
+    for (int e = 0; e < palettefile::MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
+    options.gameColours = colours;
+    return pc::options::Run;
 }
 
 }  // namespace commandline

@@ -1,7 +1,10 @@
 // tiledit's command line: [OPTIONS] [NAME], read once, in main.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "screen/editorpalette.h"
 
 namespace commandline {
 
@@ -13,10 +16,16 @@ struct Options {
     bool recover = false;  // --recover: the tiles of NAME's recovery file as unsaved changes
     std::string palette;   // --palette FILE: the tiles shown in the file's colours
     std::string scale;     // --scale MODE: how the window scales the frame
+    // The colours of --palette's file, once ReadPalette has read it.
+    std::optional<editorpalette::Palette> gameColours;
 };
 
 // Returns pc::options::Run with `options` filled, or the exit code tiledit
 // ends with (after --help or --version, or a wrong command line).
 int Parse(int argc, char** argv, Options& options);
+// Reads --palette's file into gameColours, before the PC starts. Returns
+// pc::options::Run, or pc::options::Misused after one line on standard
+// error for a file that is not a palette.
+int ReadPalette(Options& options);
 
 }  // namespace commandline

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     // a wrong option need no display.
     commandline::Options options;
     if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
+    if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
     const pc::WindowSettings window{.title = "tiledit"};
     if (!pc::Boot("tiledit", window)) return pc::NoDisplayExitCode;
     pc::SetCloseMeans(pc::CloseMeans::Request);

@@ -10,6 +10,7 @@
 #include "tileset/tileset.h"
 #include "platform/pc/pc.h"
 #include "screen/console.h"
+#include "screen/editorscreen.h"
 #include "screen/font.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -73,6 +74,7 @@ void ShutDown() {
 }
 
 void RunTiledit(const commandline::Options& options) {
+    if (options.gameColours) editorscreen::UseGameColours(*options.gameColours);
     video::VideoInit();
     console::ConsoleInit();
     mouse::MouseInit();

@@ -23,6 +23,11 @@ constexpr std::uint8_t ChooserFirst = 64;
 constexpr int ChooserColumns = 5;
 constexpr int ChooserRows = 25;
 constexpr std::uint8_t ChooserLast = ChooserFirst + ChooserColumns * ChooserRows - 1;  // 188
+// The entries that a game's palette takes when tiledit shows the tiles in
+// it (tiledit --palette): the tile and chooser colours and the black ones
+// between, not the background or the ramps.
+constexpr int GameColoursFirst = 1;
+constexpr int GameColoursLast = 240;
 // The three interface ramps of five entries each.
 constexpr int RampsFirst = 241;
 constexpr int RampsLast = 255;

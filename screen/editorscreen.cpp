@@ -24,6 +24,11 @@ constexpr std::uint16_t CycleStepMs = 150;
 
 using Plot = void (*)(std::uint16_t, std::uint16_t, std::uint8_t);
 
+// The colours that SetupPalette writes, and with a game's palette the
+// entries above them that DrawEditorScreen gives it.
+editorpalette::Palette TileColours = editorpalette::EditorPalette;
+bool GameColours = false;
+
 // One outline in the fixed order of its four edges and two corners; the
 // corners drawn last decide the two that the edges share.
 void Box(Plot plot, int x1, int y1, int x2, int y2, std::uint8_t topLeft, std::uint8_t bottomRight,
@@ -140,9 +145,13 @@ void DrawPalettePanel() {
     FillRect(swatch.x1, swatch.y1, swatch.x2, swatch.y2, 0);
 }
 
+void UseGameColours(const editorpalette::Palette& colours) {
+    for (int e = editorpalette::GameColoursFirst; e <= editorpalette::GameColoursLast; ++e) TileColours[e] = colours[e];
+    GameColours = true;
+}
+
 void SetupPalette() {
-    for (int e = editorpalette::TileColoursFirst; e <= editorpalette::TileColoursLast; ++e)
-        Set(e, editorpalette::EditorPalette[e]);
+    for (int e = editorpalette::TileColoursFirst; e <= editorpalette::TileColoursLast; ++e) Set(e, TileColours[e]);
 }
 
 void SetBackgroundGrey() { video::SetPal(0, 32, 32, 32); }
@@ -172,6 +181,8 @@ void CycleColours() {
 void DrawEditorScreen() {
     for (int e = 0; e <= 255; ++e) Set(e, 0, 0, 0);
     for (int e = editorpalette::RampsFirst; e <= editorpalette::RampsLast; ++e) Set(e, editorpalette::EditorPalette[e]);
+    if (GameColours)
+        for (int e = editorpalette::TileColoursLast + 1; e <= editorpalette::GameColoursLast; ++e) Set(e, TileColours[e]);
 
     FillRect(0, 0, 319, 199, PanelColour);
     BoxRaised(200, 0, 319, 199);

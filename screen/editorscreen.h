@@ -99,6 +99,10 @@ void DrawColourSwatch();
 void DrawSetName();
 void DrawPalettePanel();
 
+// Entries 1..240 from `colours` in place of the table's tile colours and the
+// black above them, for the rest of the run; the background and the ramps
+// stay the editor's.
+void UseGameColours(const editorpalette::Palette& colours);
 void SetupPalette();
 void SetBackgroundGrey();
 void SetBackgroundBlack();

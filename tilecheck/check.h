@@ -27,11 +27,13 @@ const char* SideName(Side side);  // "right", "below"
 
 // A seam's score in hundredths, rounded half up:
 //   across = mean difference of the 20 pixel pairs that meet at the seam
-//   inside = mean difference of the 2 x 19 x 20 neighbouring pairs of
-//            columns (rows, below) inside A and inside B
+//   inside = each tile's strongest line, the largest mean difference of two
+//            neighbouring columns (rows, below) in it; the smaller of A's and B's
 //   score  = max(0, across - inside) / (inside + Floor)
 // each difference the distance of the nearest-colour rule between the two
-// pixels' colours. Floor keeps a faint step on a flat tile from scoring high.
+// pixels' colours. A seam is weighed against the lines the tiles hold
+// themselves, so that a busy texture or joints on the edge make no seam;
+// Floor keeps a faint step on a flat tile from scoring high.
 constexpr int Floor = 4;
 constexpr int Shows = 100;  // the score at which a seam shows: 1.00
 int SeamScore(const Tile& a, const Tile& b, Side side, const Palette& palette);

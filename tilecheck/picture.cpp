@@ -67,7 +67,6 @@ std::array<std::uint8_t, 256> Entries(const tilecheck::Tiles& tiles, const Palet
 
 struct Canvas {
     pngfile::Image& image;
-    int scale;
 
     // A rectangle in picture pixels.
     void Fill(int x, int y, int width, int height, std::uint8_t index) {
@@ -89,7 +88,7 @@ pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& fi
     const auto marker = [&](Marker m) { return static_cast<std::uint8_t>(colours.size() + m); };
     image.palette.insert(image.palette.end(), MarkerColours.begin(), MarkerColours.end());
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, marker(Background));
-    Canvas canvas{image, scale};
+    Canvas canvas{image};
 
     std::array<bool, TileCount> hasTwin{};
     for (const auto& twin : findings.twins) hasTwin[twin.a] = hasTwin[twin.b] = true;

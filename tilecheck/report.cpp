@@ -71,7 +71,8 @@ std::string Report(const std::string& setName, const Findings& f) {
     int inUse = 0;
     for (bool e : f.empty) inUse += e ? 0 : 1;
     std::string out;
-    Append(out, "%s: %d tiles in use; empty: %s\n", setName.c_str(), inUse, NumberList(f, true).c_str());
+    Append(out, "%s: %d %s in use; empty: %s\n", setName.c_str(), inUse, inUse == 1 ? "tile" : "tiles",
+           NumberList(f, true).c_str());
     if (inUse == 0) return out + "nothing to check\n";
     out += "seam score: 0.00 where nothing stands out, 1.00 or more where the seam shows (marked *)\n\n";
     out += "tile  wrap right  wrap below   best right   worst right   best below   worst below\n";
@@ -80,10 +81,12 @@ std::string Report(const std::string& setName, const Findings& f) {
     for (int a = 0; a < TileCount; ++a) {
         if (f.empty[a]) continue;
         const Partners right = PartnersOf(f, Side::Right, a), below = PartnersOf(f, Side::Below, a);
-        Append(out, "%4d  %10s  %10s   %s  %s  %s  %s\n", a, Marked(f.Score(Side::Right, a, a)).c_str(),
+        std::string row;
+        Append(row, "%4d  %10s  %10s   %s  %s  %s  %s", a, Marked(f.Score(Side::Right, a, a)).c_str(),
                Marked(f.Score(Side::Below, a, a)).c_str(), PartnerText(f, Side::Right, a, right.best).c_str(),
                PartnerText(f, Side::Right, a, right.worst).c_str(), PartnerText(f, Side::Below, a, below.best).c_str(),
                PartnerText(f, Side::Below, a, below.worst).c_str());
+        out += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
         for (Side side : tilecheck::Sides) {
             if (f.Score(side, a, a) >= Shows)
                 wraps += (wraps.empty() ? "" : ", ") + std::to_string(a) + " " + tilecheck::SideName(side);

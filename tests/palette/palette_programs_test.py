@@ -24,7 +24,7 @@ from harness import H, W, check  # noqa: E402
 harness.need_pillow()
 from PIL import Image  # noqa: E402
 
-_, _, BUILD = harness.arguments()
+TILEDIT, _, BUILD = harness.arguments()
 TOOLS = os.path.abspath(sys.argv[4])
 PALCONV = os.path.abspath(sys.argv[5])
 BTM_BYTES = 64769
@@ -305,6 +305,21 @@ def test_rgb_pictures_of_up_to_256_colours_convert_exactly():
     shutil.rmtree(work)
 
 
+def test_tiledit_refuses_a_bad_palette_before_its_console_lines():
+    work = folder()
+    write(os.path.join(work, "bad.gpl"), "GIMP Palette\n1 2 x\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+    for name in ("bad.gpl", "missing.gpl"):
+        result = subprocess.run([TILEDIT, "--palette", name, "Tiles"], cwd=work, capture_output=True,
+                                stdin=subprocess.DEVNULL, env=env, timeout=60)
+        said = lines(result)
+        check(result.returncode == 2, "%s: exit %d" % (name, result.returncode))
+        check(len(said) == 1 and said[0].startswith("tiledit: %s: " % name), "%s: stderr %r" % (name, said))
+        check(result.stdout == b"", "%s: console lines %r" % (name, result.stdout[:80]))
+    check(sorted(os.listdir(work)) == ["bad.gpl"], "files: %r" % os.listdir(work))
+    shutil.rmtree(work)
+
+
 harness.run_tests([
     test_every_kind_carries_the_editors_palette,
     test_the_content_decides_the_kind,
@@ -315,4 +330,5 @@ harness.run_tests([
     test_every_widening_of_the_64_levels_comes_back,
     test_a_sheet_in_another_palette_is_said_and_mapped_on_request,
     test_rgb_pictures_of_up_to_256_colours_convert_exactly,
+    test_tiledit_refuses_a_bad_palette_before_its_console_lines,
 ])

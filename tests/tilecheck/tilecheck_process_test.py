@@ -272,6 +272,17 @@ def test_report():
         result = run("--pairs", "empty.set", cwd=cwd)
         check(result.returncode == 0 and result.stdout == b"", "no pairs in an empty set")
 
+        # One tile: no partners, and its wrap seams the only pairs.
+        lone = [[0] * 400 for _ in range(20)]
+        lone[7] = tiles[1]
+        with open(os.path.join(cwd, "lone.set"), "wb") as f:
+            f.write(set_bytes(lone))
+        lines = run("lone.set", cwd=cwd).stdout.decode().splitlines()
+        check(lines[0].startswith("lone.set: 1 tile in use; empty: 0 1 2 3 4 5 6 8 9 ") and
+              lines[4].split() == ["7", "6.00*", "0.00", "-", "-", "-", "-"] and
+              "wrap seams that show: 7 right" in lines and
+              "seams that show, of all pairs right and below: 1 of 2" in lines, "a set of one tile: %r" % lines)
+
 
 def test_sample_tiles_with_itself():
     """Every tile of the sample was drawn to tile: none of its wrap seams shows."""
