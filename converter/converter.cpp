@@ -95,6 +95,7 @@ void SetVideoMode(std::uint8_t mode) { pc::SetMode(mode); }
 void ShowPcx() {
     SetVideoMode(pc::ModeGraphics);
     const std::string inputName = BaseName + ".PCX";
+    pc::SetWindowTitle("pcx2btm - " + names::Printable(inputName));
     // The picture is only read, so a read-only one is converted too.
     if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
@@ -121,6 +122,7 @@ void ShowPcx() {
         pcx::PcxFile.fd = -1;
     }
 
+    pc::SetWindowTitle("pcx2btm - " + names::Printable(inputName) + " - press a key");
     // An extended key comes as 0 and then its scan code; both are taken.
     while (console::ReadKey() == 0) {
     }

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (const int code = pc::options::Parse(argc, argv, Program, {}, 1, names); code != pc::options::Run)
         return code;
     if (!pc::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}))
-        return pc::NoDisplayExitCode;
+        return pc::BootFailureExitCode();
     try {
         return converter::RunPcx2btm(names.empty() ? std::string() : names.front());
     } catch (const pc::ProgramEnd& end) {

@@ -19,6 +19,8 @@ constexpr pc::options::Program Program = {
     "Only the first 8 characters of NAME are used; it may carry a directory.\n"
     "  --palette FILE  show the tiles in the colours of a palette file, as\n"
     "                  palconv reads it: its entries 1 to 240\n"
+    "  --scale MODE    how the window scales the screen: sharp (every pixel the\n"
+    "                  same size; the default), nearest or whole (multiples only)\n"
     "  --help          show this text\n"
     "  --version       show the version\n",
     "tiledit 1.0.0",
@@ -36,6 +38,12 @@ int Parse(int argc, char** argv, Options& options) {
     std::vector<std::string> names;
     const int code = pc::options::Parse(argc, argv, Program, table, 1, names);
     if (code == pc::options::Run && !names.empty()) options.name = names.front();
+    if (code == pc::options::Run && !options.scale.empty() &&
+        !pc::placement::ScalingFromName(options.scale, options.scaling)) {
+        std::fprintf(stderr, "%s: --scale takes sharp, nearest or whole, not %s; see %s --help\n", Program.name,
+                     options.scale.c_str(), Program.name);
+        return pc::options::Misused;
+    }
     return code;
 }
 

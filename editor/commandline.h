@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/window/placement.h"
 #include "screen/editorpalette.h"
 
 namespace commandline {
@@ -16,6 +17,7 @@ struct Options {
     bool recover = false;  // --recover: the tiles of NAME's recovery file as unsaved changes
     std::string palette;   // --palette FILE: the tiles shown in the file's colours
     std::string scale;     // --scale MODE: how the window scales the frame
+    pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;  // the MODE
     // The colours of --palette's file, once ReadPalette has read it.
     std::optional<editorpalette::Palette> gameColours;
 };

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     commandline::Options options;
     if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
     if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
-    const pc::WindowSettings window{.title = "tiledit"};
-    if (!pc::Boot("tiledit", window)) return pc::NoDisplayExitCode;
+    const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
+    if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {

@@ -1,5 +1,6 @@
 #include "editor/startup.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,28 @@ constexpr std::uint8_t LightGreen = 10;
 constexpr std::uint8_t LightRed = 12;
 constexpr std::uint8_t LightMagenta = 13;
 
+// The window's title: the set's file, and a star while the tiles hold edits
+// that the file does not.
+void WindowTitle(std::string& title) {
+    title = "tiledit - " + names::Printable(tileset::SetName) + ".set";
+    if (tileset::DiffersFromStored()) title += " *";
+}
+
+// A set file handed over by its path, as a desktop opens a file with a
+// program: the set is edited in its own folder under its own name, as if
+// tiledit had been started there with that name. Anything else is a name.
+std::string OpenedByPath(std::string_view argument) {
+    constexpr std::string_view Suffix = ".set";
+    const std::filesystem::path path{std::string(argument)};
+    std::error_code error;
+    if (argument.find('/') == std::string_view::npos || argument.size() <= Suffix.size() ||
+        !argument.ends_with(Suffix) || !std::filesystem::is_regular_file(path, error))
+        return std::string(argument);
+    std::filesystem::current_path(path.parent_path(), error);
+    if (error) return std::string(argument);
+    return path.stem().string();
+}
+
 }  // namespace
 
 std::string NameFromArgument(std::string_view argument) {
@@ -34,6 +57,7 @@ std::string NameFromArgument(std::string_view argument) {
 }
 
 void StartUp(const commandline::Options& options) {
+    const std::string argument = OpenedByPath(options.name);
     tileset::BlockName = "blank";
     console::ClearScreen();
     font::LoadFont();
@@ -43,7 +67,7 @@ void StartUp(const commandline::Options& options) {
     tileset::AllocateTileSet();
     console::WriteLine("Pointers set up");
 
-    tileset::SetName = NameFromArgument(options.name);
+    tileset::SetName = NameFromArgument(argument);
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -54,7 +78,8 @@ void StartUp(const commandline::Options& options) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
-    namehint::WriteStartUpHints(options.name, tileset::SetName, found);
+    pc::SetTitleSource(WindowTitle);
+    namehint::WriteStartUpHints(argument, tileset::SetName, found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

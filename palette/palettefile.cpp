@@ -347,6 +347,12 @@ bool LooksLikePcx(const std::uint8_t* data, std::size_t size) {
            data[size - PcxPaletteFromEnd] == PcxPaletteMarker;
 }
 
+// The start of a PCX header (signature, version 0..5, run-length encoding)
+// without the palette at the end: a picture of 16 colours or fewer.
+bool PcxWithoutPalette(const std::uint8_t* data, std::size_t size) {
+    return size >= PcxHeaderBytes && data[0] == PcxSignature && data[1] <= 5 && data[2] == 1;
+}
+
 bool ReadPcx(const std::uint8_t* data, std::size_t size, Palette& out, std::string& reason) {
     if (size < PcxHeaderBytes + PcxPaletteFromEnd || data[0] != PcxSignature) {
         reason = "not a PCX picture";
@@ -409,6 +415,8 @@ bool Detect(const std::uint8_t* data, std::size_t size, Kind& kind, std::string&
         kind = Kind::Act;
     else if (size == RawBytes)
         kind = std::all_of(data, data + size, [](std::uint8_t v) { return v <= pc::DacMax; }) ? Kind::Vga : Kind::Raw;
+    else if (PcxWithoutPalette(data, size))
+        kind = Kind::Pcx;  // to say what it lacks
     else {
         reason = size == 0 ? "the file is empty" : "not a palette file of a kind that these tools read";
         return false;

@@ -53,7 +53,8 @@ CASES = [
     ("tiledit CA", {"CAPS"}),  # CAPS.SET, the one file by that name in any case
     ("tiledit ca", {"CAPS"}),
     ("tiledit tw", {"Twice"}),  # TWICE and twice would each find two files
-    ("tiledit -", OPTIONS | {"--recover", "--palette"}),
+    ("tiledit -", OPTIONS | {"--recover", "--palette", "--scale"}),
+    ("tiledit --scale ", {"sharp", "nearest", "whole"}),
     ("tiledit --v", {"--version"}),
     ("tiledit --palette ", FOLDERS | {"pal.gpl", "old.PAL", "sheet.png", "Photo.PNG", "sunset.PCX", "sunset.pcx",
                                      "pic.btm", "notes.txt"}),

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""The desktop entry: valid by desktop-file-validate, started at a terminal
-(the start-up lines and the first key are there), and naming the program and
-the icon that the build installs. The metainfo that software centres read:
-valid by appstreamcli --pedantic, its id the desktop entry's name, its
-releases those of the change log, its file types those the package declares.
+"""The desktop entry: valid by desktop-file-validate, started without a
+terminal (the window shows the start-up lines and takes the first key) with
+the file to open, and naming the program and the icon that the build
+installs; and a set opened by its path, as the desktop opens it. The
+metainfo that software centres read: valid by appstreamcli --pedantic, its
+id the desktop entry's name, its releases those of the change log, its file
+types those the package declares.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -11,10 +13,10 @@ import configparser
 import glob
 import os
 import re
-import xml.etree.ElementTree as ElementTree
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -39,8 +41,8 @@ def test_fields():
     entry.optionxform = str
     entry.read(ENTRY, encoding="utf-8")
     fields = entry["Desktop Entry"]
-    check(fields.get("Terminal") == "true", "Terminal=%r" % fields.get("Terminal"))
-    check(fields.get("Exec") == "tiledit", "Exec=%r" % fields.get("Exec"))
+    check(fields.get("Terminal") == "false", "Terminal=%r" % fields.get("Terminal"))
+    check(fields.get("Exec") == "tiledit %f", "Exec=%r" % fields.get("Exec"))
     check("Graphics" in fields.get("Categories", "").split(";"), "Categories=%r" % fields.get("Categories"))
     icon = fields.get("Icon")
     check(os.path.isfile(os.path.join(BUILD, "icons", "48x48", "apps", "%s.png" % icon)),
@@ -84,4 +86,25 @@ def test_metainfo():
     check({m.text for m in component.iter("mediatype")} == types, "media types, declared %r" % types)
 
 
-harness.run_tests([test_valid, test_fields, test_metainfo])
+def test_opened_by_path():
+    """`tiledit /some/folder/name.set` edits name.set in that folder, whatever
+    folder it was started in: the Fill and the save land in that file."""
+    tiledit = sys.argv[1] if os.path.isabs(sys.argv[1]) else os.path.abspath(sys.argv[1])
+    folder = harness.work_folder("entry-", BUILD)
+    sets = os.path.join(folder, "my sets")
+    os.mkdir(sets)
+    original = bytes(range(250)) * 32
+    with open(os.path.join(sets, "bricks.set"), "wb") as f:
+        f.write(original)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+    run = subprocess.run([tiledit, os.path.join(sets, "bricks.set")], cwd=folder, env=env, input=b" FySy \x1b",
+                         capture_output=True, timeout=30)
+    check(run.returncode == 0, "opened by path: exit code %d" % run.returncode)
+    check(b"Current file name-bricks\nFile found\n" in run.stdout, "opened by path: %r" % run.stdout)
+    with open(os.path.join(sets, "bricks.set"), "rb") as f:
+        check(f.read() == bytes([100] * 400) + original[400:], "opened by path: the set in its folder was saved")
+    check(sorted(os.listdir(sets)) == ["bricks.set"], "opened by path: nothing else in its folder")
+    check(not os.path.exists(os.path.join(folder, "bricks.set")), "opened by path: nothing where it was started")
+
+
+harness.run_tests([test_valid, test_fields, test_metainfo, test_opened_by_path])

@@ -1,6 +1,7 @@
 // The desktop backend in a real X server (Xvfb) with real X input (xdotool):
 // keys arrive once each with their BIOS entries, the pointer maps through the
-// letterboxed frame, buttons come in order, and text mode hides the window.
+// letterboxed frame, buttons come in order, and text mode keeps the window
+// for the text screen.
 // Skipped when Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
@@ -231,15 +232,18 @@ TEST_F(DesktopWindow, ButtonChangesComeInOrder) {
     EXPECT_EQ(states, (std::vector<std::uint16_t>{1, 0, 1, 3, 2, 0, 4, 0}));
 }
 
-TEST_F(DesktopWindow, TextModeHidesTheWindow) {
+// Text mode shows the text screen in the same window, which still takes keys.
+TEST_F(DesktopWindow, TextModeKeepsTheWindowForTheTextScreen) {
     EXPECT_TRUE(pc::CurrentBackend().CanDeliverKeys());
     pc::SetMode(pc::ModeText);
+    pc::ConsoleWrite("Font loaded\n");
     Settle();
-    EXPECT_FALSE(pc::CurrentBackend().CanDeliverKeys());
-    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^desktop_window_test$'"), "");
+    EXPECT_TRUE(pc::CurrentBackend().CanDeliverKeys());
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^desktop_window_test$'"), window);
+    Xdo("key c");
+    EXPECT_EQ(KeysWithin(400), std::vector<std::uint16_t>{0x2E63});
     pc::SetMode(pc::ModeGraphics);
     EXPECT_EQ(Output("xdotool search --sync --onlyvisible --name '^desktop_window_test$' | head -1"), window);
-    Xdo("windowfocus --sync " + window);
     Xdo("key b");
     EXPECT_EQ(KeysWithin(400), std::vector<std::uint16_t>{0x3062});
 }

@@ -274,12 +274,11 @@ def own_server():
 
 def test_closed_descriptors_with_a_window():
     """The X connection must not land on descriptor 0 or 1: with standard
-    output closed a script still edits and saves; with standard input closed
-    there is no script, and no window can take the start-up key: 255."""
+    output closed a script still edits and saves. (Standard input closed is
+    no script, and the window takes the keys: startup_window_test.py.)"""
     with harness.xvfb() as display:
         for what, closed, script, code, set_file in (
-                ("standard output closed", 1, b" FySy \x1b", 0, FILLED),
-                ("standard input closed", 0, None, 255, ORIGINAL)):
+                ("standard output closed", 1, b" FySy \x1b", 0, FILLED),):
             folder = fresh_folder()
             reader, writer = os.pipe()
             proc = subprocess.Popen([TILEDIT, "Tiles"], cwd=folder, env=harness.x_env(display),

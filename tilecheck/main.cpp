@@ -44,9 +44,8 @@ int Misused(const std::string& what) { return pc::options::Wrong({Program.name, 
 
 int main(int argc, char** argv) {
     bool pairs = false, twins = false;
-    // No argument holds a zero byte: a value that stays this was not given.
-    const std::string notGiven(1, '\0');
-    std::string pngName = notGiven, scaleText, paletteName, failOnText, in, unused;
+    // The command line takes no empty value: an empty one was not given.
+    std::string pngName, scaleText, paletteName, failOnText, in, unused;
     switch (command::Parse(argc, argv, Program,
                            {{"--pairs", &pairs},
                             {"--twins", &twins},
@@ -60,8 +59,7 @@ int main(int argc, char** argv) {
         case command::Parsed::Run: break;
     }
     if (pairs && twins) return Misused("--pairs and --twins: choose one");
-    const bool wantPicture = pngName != notGiven;
-    if (wantPicture && pngName.empty()) return Misused("--png needs a file name");
+    const bool wantPicture = !pngName.empty();
     int scale = picture::DefaultScale;
     if (!scaleText.empty() && !command::Number(scaleText, picture::MinScale, picture::MaxScale, scale))
         return Misused("--scale takes 1 to 4, not \"" + scaleText + "\"");

@@ -1,11 +1,12 @@
 // screenshot: draws tiledit's editor screen on the headless PC with a set
-// loaded and writes it as a PNG, the way the desktop window shows it: each
-// 6-bit DAC value as round(v * 255 / 63) in its palette, the 320x200 frame stretched to
-// 4:3 with nearest-neighbour scaling.
+// loaded and writes it as a PNG, the way a 960x720 window shows it: each
+// 6-bit DAC value as round(v * 255 / 63), the 320x200 frame placed and
+// scaled by the window's own placement (sharp scaling unless told).
 //
-//   screenshot <set file> <out.png> [tile number 0..19]
+//   screenshot <set file> <out.png> [tile number 0..19] [sharp|nearest|whole]
 //
 // The font comes from KW7X9.Fnt in the current directory, as for tiledit.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
+#include "platform/window/placement.h"
 #include "tileset/tileset.h"
 #include "platform/host/headless.h"
 #include "platform/pc/install.h"
 #include "platform/pc/pc.h"
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
-#include "pngtools/pngfile.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/font.h"
@@ -30,16 +33,42 @@ namespace {
 constexpr int Width = 960;
 constexpr int Height = 720;
 
+// An 8-bit RGB PNG: the mixed pixels of sharp scaling need more than a palette.
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, std::string& why) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = Width;
+    image.height = Height;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+        why = image.message;
+        return false;
+    }
+    std::vector<std::uint8_t> png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
+        why = image.message;
+        return false;
+    }
+    png.resize(size);
+    return command::Save(path, png, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: screenshot <set file> <out.png> [tile number 0..19]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: screenshot <set file> <out.png> [tile number 0..19] [sharp|nearest|whole]\n");
+        return 2;
+    }
+    pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
+    if (argc == 5 && !pc::placement::ScalingFromName(argv[4], scaling)) {
+        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", argv[4]);
         return 2;
     }
     const std::filesystem::path set = std::filesystem::absolute(argv[1]);
     const std::filesystem::path out = std::filesystem::absolute(argv[2]);
-    const int tile = argc == 4 ? std::atoi(argv[3]) : 0;
+    const int tile = argc >= 4 ? std::atoi(argv[3]) : 0;
     if (tile < 0 || tile >= tileset::TileCount) {
         std::fprintf(stderr, "screenshot: tile number %d is not 0..19\n", tile);
         return 2;
@@ -65,25 +94,30 @@ int main(int argc, char** argv) {
     video::SetVideoMode(pc::ModeGraphics);
     editorscreen::DrawEditorScreen();
 
-    // The window shows the frame through the DAC; the picture keeps its
-    // indices and takes the DAC as its palette.
-    pngfile::Image picture;
-    picture.width = Width;
-    picture.height = Height;
+    // The window shows the frame through the DAC, placed and scaled as here.
+    std::array<std::uint32_t, 256> colours{};
     for (int e = 0; e < 256; ++e) {
         std::uint8_t r, g, b;
         video::GetPal(static_cast<std::uint8_t>(e), r, g, b);
-        picture.palette.push_back({formats::To8(r), formats::To8(g), formats::To8(b)});
+        colours[e] = 0xFF000000u | std::uint32_t{formats::To8(r)} << 16 | std::uint32_t{formats::To8(g)} << 8 |
+                     formats::To8(b);
     }
     const std::uint8_t* frame = pc::VideoMemory();
-    picture.pixels.resize(static_cast<std::size_t>(Width) * Height);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            picture.pixels[static_cast<std::size_t>(y) * Width + x] =
-                frame[(y * pc::FrameHeight / Height) * pc::FrameWidth + x * pc::FrameWidth / Width];
-    std::vector<std::uint8_t> png;
+    std::vector<std::uint32_t> argb(pc::FrameBytes);
+    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = colours[frame[i]];
+    const auto where = pc::placement::Place(pc::FrameWidth, pc::FrameHeight, Width, Height, Width, Height, scaling);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(Width) * Height, 0xFF000000u);
+    pc::placement::Scale(where, argb.data(), 0, where.frame.h, 0, where.frame.w,
+                         window.data() + static_cast<std::size_t>(where.frame.y) * Width + where.frame.x, Width);
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(window.size() * 3);
+    for (std::uint32_t c : window) {
+        rgb.push_back(static_cast<std::uint8_t>(c >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(c >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(c));
+    }
     std::string why;
-    if (!pngfile::Write(picture, png, why) || !command::Save(out.string(), png, why)) {
+    if (!WritePng(out.string(), rgb, why)) {
         std::fprintf(stderr, "screenshot: %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }

@@ -23,6 +23,7 @@ tiledit   --help        -                  show the usage
 tiledit   --version     -                  show the version
 tiledit   --recover     -                  take up the recovery file of an edit that was cut off
 tiledit   --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
+tiledit   --scale       words=sharp/nearest/whole  how the window scales the screen
 tiledit   1             stem=.set/8        the set, without .set
 tiledit   2             end
 pcx2btm   --help        -                  show the usage

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@
 namespace pc {
 
 namespace {
+
+bool noKeys = false;  // Boot failed because nothing could give a key
 
 bool SameWord(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -117,29 +120,56 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
+// Where keys can come from on standard input: a key script (a pipe, a file,
+// a socket), a terminal, or nothing (closed, or /dev/null: a launcher's or
+// nohup's standard input, which holds no script).
+enum class Stdin { Script, Terminal, Nothing };
+
+// Asked before anything is opened on a closed descriptor 0.
+Stdin ClassifyStdin() {
+    if (fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF) return Stdin::Nothing;
+    if (terminal::InputIsTerminal()) return Stdin::Terminal;
+    struct stat in {}, null {};
+    if (fstat(STDIN_FILENO, &in) == 0 && S_ISCHR(in.st_mode) && stat("/dev/null", &null) == 0 &&
+        S_ISCHR(null.st_mode) && in.st_rdev == null.st_rdev)
+        return Stdin::Nothing;
+    return Stdin::Script;
+}
+
 }  // namespace
 
 bool Boot(const char* programName, const WindowSettings& window) {
+    const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
-    const bool keyScript = !terminal::InputIsTerminal();
+    const bool keyScript = in == Stdin::Script;
     std::unique_ptr<Backend> backend;
-    if (NoWindowWanted()) {
-        backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
-    } else {
-        NoWindow failure;
-        backend = OpenDesktopBackend(window, &failure);
-        if (backend == nullptr) {
-            const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
-            const char* instead = keyScript ? "going on without a window" : "set SDL_VIDEODRIVER=dummy to run without a window";
-            if (failure.noBackend) {
-                std::fprintf(stderr, "%s: cannot load the window module: %s; %s\n", programName, why, instead);
-            } else if (!keyScript) {
-                std::fprintf(stderr, "%s: no display: %s; %s\n", programName, why, instead);
-            }
-            if (!keyScript) return false;
-            // A key script needs nobody to look at it.
-            backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
+    NoWindow failure;
+    if (!NoWindowWanted()) backend = OpenDesktopBackend(window, &failure);
+    if (backend == nullptr) {
+        const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
+        if (in == Stdin::Nothing) {
+            // No window, no terminal, no script: no key could ever come.
+            const std::string reason = NoWindowWanted()     ? std::string("SDL_VIDEODRIVER asks for none")
+                                       : failure.noBackend ? std::string("cannot load the window module: ") + why
+                                                           : std::string(why);
+            std::fprintf(stderr, "%s: no window (%s), and standard input is neither a terminal nor a key script\n",
+                         programName, reason.c_str());
+            noKeys = true;
+            return false;
         }
+        if (failure.noBackend) {
+            const char* instead = in == Stdin::Terminal ? "set SDL_VIDEODRIVER=dummy to run without a window"
+                                                        : "going on without a window";
+            std::fprintf(stderr, "%s: cannot load the window module: %s; %s\n", programName, why, instead);
+        }
+        if (in == Stdin::Terminal) {
+            if (!failure.noBackend && !NoWindowWanted())
+                std::fprintf(stderr, "%s: no display: %s; set SDL_VIDEODRIVER=dummy to run without a window\n",
+                             programName, why);
+            if (!NoWindowWanted()) return false;
+        }
+        // A key script needs nobody to look at it.
+        backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     }
 
     // The key script ends when standard input does; the terminal never ends.
@@ -151,11 +181,13 @@ bool Boot(const char* programName, const WindowSettings& window) {
     InstallSignalHandlers();
     if (keyScript) {
         EnableStdinScript();
-    } else {
+    } else if (in == Stdin::Terminal) {
         terminal::EnterRawMode();
         EnableTerminalInput();
     }
     return true;
 }
+
+int BootFailureExitCode() { return noKeys ? NoKeysExitCode : NoDisplayExitCode; }
 
 }  // namespace pc

@@ -7,17 +7,22 @@
 namespace pc {
 
 constexpr int NoDisplayExitCode = 250;
+// No window, no terminal and no key script: nothing could ever type a key.
+constexpr int NoKeysExitCode = 252;
 
 // Chooses the backend (desktop window, or headless under
 // SDL_VIDEODRIVER=dummy/offscreen or when no display exists and standard
 // input is a key script), puts the terminal into raw mode, reads the key script
-// from a standard input that is not a terminal, and installs the signal
-// handlers. Before anything else it opens /dev/null on any of the
+// from a standard input that is a pipe, a file or a socket (a terminal,
+// /dev/null and a closed one are not scripts: keys then come from the window),
+// and installs the signal handlers. Before anything else it opens /dev/null on any of the
 // descriptors 0, 1 and 2 that is closed. A window module that is missing or
 // does not load is named in one line on standard error, and then counts as no
 // display. `window` is what the window, if one opens, is asked for.
-// Returns false, after one line on standard error, when an
-// interactive run has no display.
+// Returns false, after one line on standard error, when a run at a terminal
+// has no display, or a run without terminal and script no window; the exit
+// code for it is BootFailureExitCode().
 bool Boot(const char* programName, const WindowSettings& window);
+int BootFailureExitCode();
 
 }  // namespace pc

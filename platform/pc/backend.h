@@ -53,6 +53,9 @@ struct Backend {
     virtual void ConsoleWrite(std::string_view text) = 0;
     virtual void ConsoleColour(std::uint8_t colour) = 0;
     virtual void ConsoleClear() = 0;
+
+    // The window's title, where there is a window.
+    virtual void Title(std::string_view) {}
 };
 
 }  // namespace pc

@@ -55,6 +55,9 @@ void Service(State& s) {
 }
 
 void Wait(State& s) {
+    // A program that waits has done what it was asked: the title catches up
+    // with what a change left unshown (a save, whose picture is the same).
+    FollowTitle(s);
     s.backend->Idle(IdleAllowance(s));
     s.lastPump = 0;  // take what the wait brought at once
     s.news = false;
@@ -108,6 +111,26 @@ bool TakeCloseRequest() {
     const bool was = s.closeRequested;
     s.closeRequested = false;
     return was;
+}
+
+// --- The window's title ---------------------------------------------------------
+
+void detail::FollowTitle(State& s) {
+    if (s.titleSource == nullptr) return;
+    std::string now;
+    s.titleSource(now);
+    if (now == s.title) return;
+    s.title = std::move(now);
+    s.backend->Title(s.title);
+}
+
+void SetWindowTitle(std::string_view title) { S().backend->Title(title); }
+
+void SetTitleSource(TitleSource source) {
+    State& s = S();
+    s.titleSource = source;
+    s.title.clear();
+    detail::FollowTitle(s);
 }
 
 // --- Text console: the backend's own ------------------------------------------------

@@ -74,6 +74,14 @@ void ConsoleClear();
 // last call, or 0; the call clears it. Writes themselves report nothing.
 int TakeConsoleFailure();
 
+// --- The window's title (no PC had one) ------------------------------------
+// Set now, where there is a window.
+void SetWindowTitle(std::string_view title);
+// Asked for the title whenever a new picture is shown, so that it follows
+// what the program shows (a name, unsaved edits) without being told.
+using TitleSource = void (*)(std::string& title);
+void SetTitleSource(TitleSource source);
+
 // --- Program end -------------------------------------------------------------
 // One termination handler is installed at a time; a module that installs its
 // own saves the one before and re-installs it when it runs, so handlers run

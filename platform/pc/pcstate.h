@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "platform/pc/backend.h"
 #include "platform/host/closing.h"
@@ -75,6 +76,8 @@ struct State {
     std::uint64_t lastPump = 0;
     int failAllocationIn = -1;
     bool terminalInput = false;
+    TitleSource titleSource = nullptr;
+    std::string title;  // the title the source gave last
 };
 
 extern State* state;                           // machine.cpp; null before Install
@@ -90,6 +93,7 @@ void Wait(State& s);
 // vga.cpp
 void RebuildColours(State& s);
 void MaybePresent(State& s);  // shows the picture when something visible changed
+void FollowTitle(State& s);   // the title source asked, the title set when it changed
 
 // mousedriver.cpp
 void ClampMouse(Mouse& m);  // a range was set: the position into it

@@ -52,6 +52,7 @@ void MaybePresent(State& s) {
     s.lastPresent = now;
     ++s.presents;
     s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
+    FollowTitle(s);
 }
 
 }  // namespace detail

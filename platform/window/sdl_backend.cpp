@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
@@ -125,7 +126,7 @@ struct Desktop final : Backend {
 
     void GraphicsMode(bool on) override {
         if (!on) pointer::LetGo();
-        video::Show(on);
+        video::Graphics(on);
         if (!on) pointer::ShowOsPointer();
     }
 
@@ -171,9 +172,28 @@ struct Desktop final : Backend {
 
     void Tone(std::uint16_t hz) override { audio::Tone(hz); }
 
-    void ConsoleWrite(std::string_view text) override { terminal::Write(text); }
-    void ConsoleColour(std::uint8_t colour) override { terminal::Colour(colour); }
-    void ConsoleClear() override { terminal::Clear(); }
+    // The console is the terminal's and the window's text screen alike.
+    void ConsoleWrite(std::string_view s) override {
+        terminal::Write(s);
+        text::Write(s);
+        video::ShowText();
+    }
+    void ConsoleColour(std::uint8_t colour) override {
+        terminal::Colour(colour);
+        text::Colour(colour);
+    }
+    void ConsoleClear() override {
+        terminal::Clear();
+        text::Clear();
+        video::ShowText();
+    }
+
+    std::string title;
+    void Title(std::string_view t) override {
+        if (t == title) return;
+        title = t;
+        video::SetTitle(title.c_str());
+    }
 };
 
 }  // namespace
@@ -216,6 +236,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         return unreachable();
     }
     std::string reason;
+    sdl::video::SetScaling(settings.scaling);
     if (!sdl::video::Create(title, &reason)) {
         sdl::Shutdown();
         return fail(reason);

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/backend.h"
+#include "platform/window/placement.h"
 
 namespace pc::sdl {
 
@@ -19,26 +21,33 @@ void IdleCheck();             // a faded-out speaker stops its device
 void Close();
 }  // namespace audio
 
+// sdl_text.cpp: the PC's text screen, written as the console is.
+namespace text {
+void Write(std::string_view s);
+void Colour(std::uint8_t colour);
+void Clear();
+// The screen as a picture of w x h pixels, 0xAARRGGBB.
+const std::uint32_t* Picture(int& w, int& h);
+}  // namespace text
+
 // sdl_video.cpp: the window and the picture in it.
 namespace video {
 
-// Where the frame goes, in the window surface's pixels, and how window points
-// map onto those pixels (HiDPI).
-struct Placement {
-    SDL_Rect frame{0, 0, 1, 1};
-    double pointScaleX = 1.0, pointScaleY = 1.0;
-};
-
 bool Create(const char* title, std::string* why);
 void Destroy();
-void Show(bool on);  // mode 0x13 on or off: the window shown or hidden
-bool Showing();
+// Mode 0x13 on, or off: the window then shows the text screen.
+void Graphics(bool on);
+void ShowText();  // the text screen changed
+void SetTitle(const char* title);
+bool Showing();     // the window is open
+bool InGraphics();
 void Present(const Picture& picture);
 void Layout();  // after a change of the window's size
 void Render();  // the last picture again
 void SetMinimized(bool minimized);
 void ToggleFullscreen();
-const Placement& Where();
+const placement::Placement& Where();
+void SetScaling(placement::Scaling how);
 bool IsOurs(Uint32 windowId);
 // Waits up to maxMicros for the display or the terminal (or key script) to
 // have news; false when surely neither has.

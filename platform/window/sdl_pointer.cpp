@@ -1,9 +1,6 @@
 // The OS pointer as the mouse driver's: window points mapped onto mouse
 // coordinates over the shown frame, the buttons, and the OS pointer hidden
 // where the driver draws its own.
-#include <algorithm>
-#include <cmath>
-
 #include "platform/pc/input.h"
 #include "platform/window/sdl_parts.h"
 
@@ -11,28 +8,13 @@ namespace pc::sdl::pointer {
 
 namespace {
 
-constexpr int MouseWidth = 640;  // the driver's x range in mode 0x13: two per column
-constexpr int MouseHeight = 200;
-
 std::uint16_t buttons = 0;
 bool osPointerHidden = false;
-
-// Window point -> mouse coordinates, clamped to the frame.
-void ToMouse(int wx, int wy, int& mx, int& my) {
-    const video::Placement& p = video::Where();
-    const double px = (wx + 0.5) * p.pointScaleX - p.frame.x;
-    const double py = (wy + 0.5) * p.pointScaleY - p.frame.y;
-    mx = std::clamp(static_cast<int>(std::floor(px * MouseWidth / p.frame.w)), 0, MouseWidth - 1);
-    my = std::clamp(static_cast<int>(std::floor(py * MouseHeight / p.frame.h)), 0, MouseHeight - 1);
-}
 
 // The OS pointer is hidden over the frame (the driver draws its own) and
 // shown over the bars beside it.
 void Over(int wx, int wy) {
-    const video::Placement& p = video::Where();
-    const double px = (wx + 0.5) * p.pointScaleX, py = (wy + 0.5) * p.pointScaleY;
-    const bool inside =
-        px >= p.frame.x && px < p.frame.x + p.frame.w && py >= p.frame.y && py < p.frame.y + p.frame.h;
+    const bool inside = video::InGraphics() && placement::OverFrame(video::Where(), wx, wy);
     if (inside != osPointerHidden) {
         SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
         osPointerHidden = inside;
@@ -53,7 +35,7 @@ std::uint16_t BitOf(Uint8 button) {
 void Moved(int wx, int wy) {
     Over(wx, wy);
     int mx = 0, my = 0;
-    ToMouse(wx, wy, mx, my);
+    placement::ToMouse(video::Where(), wx, wy, mx, my);
     input::PointerMoved(mx, my);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/pc/input.h"
 #include "platform/pc/pc.h"
+#include "platform/window/placement.h"
 #include "platform/window/sdl_parts.h"
 
 namespace pc::sdl::video {
@@ -45,16 +46,21 @@ constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
 
 SDL_Window* handle = nullptr;
 int surfaceW = 0, surfaceH = 0;  // the window surface's size that Layout placed the frame in
-// For each pixel across and down the frame's rectangle, the frame column and
-// row it shows.
-std::vector<int> columns, rows;
-std::vector<std::uint8_t> converted;  // `shown` in the surface's format, when that is not ARGB
-bool graphics = false;   // mode 0x13 is on, so the window is meant to be seen
+placement::Scaling scaling = placement::Scaling::Sharp;
+placement::Placement where;  // the frame in the surface, from Layout
+SDL_Rect frameRect{0, 0, 1, 1};
+std::vector<std::uint32_t> converted;  // a scaled rectangle, for a surface that is not ARGB
+// A present sends at most this many rectangles; the changes past the last
+// one go into it.
+constexpr int MaxBands = 16;
+bool graphics = false;   // mode 0x13 is on; otherwise the window shows the text screen
+bool visible = false;
 bool minimized = false;
 bool fullscreen = false;
-std::array<std::uint32_t, FrameBytes> shown{};  // the last picture, cursor included
-std::array<std::uint32_t, FrameBytes> next{};   // the one being made
-Placement placement;
+// The picture shown: mode 0x13's frame, or the text screen.
+int frameW = FrameWidth, frameH = FrameHeight;
+std::vector<std::uint32_t> shown;  // the last picture, cursor included
+std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
@@ -73,39 +79,39 @@ void DrawArrow(std::array<std::uint32_t, FrameBytes>& picture, int x, int y) {
     }
 }
 
-struct Pixel3 {
-    std::uint8_t bytes[3];
-};
-
-// The picture (FrameWidth x FrameHeight pixels of the surface's format)
-// scaled into rows [from, to) of the frame's rectangle of the surface; a row
-// that shows the same frame row as the one above is a copy of it.
-template <typename Pixel>
-void Scale(const void* picture, SDL_Surface* target, int from, int to) {
-    const SDL_Rect& f = placement.frame;
-    const auto* in = static_cast<const Pixel*>(picture);
-    auto* const top = static_cast<std::uint8_t*>(target->pixels) + f.y * target->pitch + f.x * sizeof(Pixel);
-    for (int y = from; y < to; ++y) {
-        auto* out = reinterpret_cast<Pixel*>(top + y * target->pitch);
-        if (y > from && rows[y] == rows[y - 1]) {
-            std::memcpy(out, top + (y - 1) * target->pitch, f.w * sizeof(Pixel));
-            continue;
-        }
-        const Pixel* row = in + rows[y] * FrameWidth;
-        for (int x = 0; x < f.w; ++x) out[x] = row[columns[x]];
-    }
+// X's usual 24-bit depth is XRGB8888: the very same bits.
+bool ArgbSurface(const SDL_Surface* target) {
+    const Uint32 format = target->format->format;
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 
-int DefaultScale() {
+void DefaultSize(int& w, int& h) {
     SDL_Rect usable{};
-    int scale = 3;  // 960x720
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (scale > 1 && (320 * scale > usable.w * 9 / 10 || 240 * scale > usable.h * 9 / 10)) --scale;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1280, 960};
+    placement::FirstWindowSize(usable.w, usable.h, w, h);
+}
+
+// Rows [top, bottom) and columns [left, right) of the frame's rectangle,
+// from the shown picture onto the surface.
+void Scale(SDL_Surface* target, int top, int bottom, int left, int right) {
+    const SDL_Rect& f = frameRect;
+    const int bytes = target->format->BytesPerPixel;
+    auto* const at = static_cast<std::uint8_t*>(target->pixels) + (f.y + top) * target->pitch + (f.x + left) * bytes;
+    if (ArgbSurface(target)) {
+        placement::Scale(where, shown.data(), top, bottom, left, right, reinterpret_cast<std::uint32_t*>(at),
+                         target->pitch / 4);
+        return;
     }
-    return scale;
+    const int w = right - left, h = bottom - top;
+    converted.resize(static_cast<std::size_t>(w) * h);
+    placement::Scale(where, shown.data(), top, bottom, left, right, converted.data(), w);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, converted.data(), w * 4, target->format->format, at,
+                      target->pitch);
 }
 
 }  // namespace
+
+void SetScaling(placement::Scaling how) { scaling = how; }
 
 void Layout() {
     int winW = 0, winH = 0;
@@ -114,33 +120,21 @@ void Layout() {
     SDL_Surface* target = SDL_GetWindowSurface(handle);
     surfaceW = target != nullptr ? target->w : winW;
     surfaceH = target != nullptr ? target->h : winH;
-    const int outW = std::max(surfaceW, 1), outH = std::max(surfaceH, 1);
-    placement.pointScaleX = winW > 0 ? double(outW) / winW : 1.0;
-    placement.pointScaleY = winH > 0 ? double(outH) / winH : 1.0;
-    // 4:3, as a monitor showed 320x200, as large as fits, centred.
-    int w = outW, h = outW * 3 / 4;
-    if (h > outH) {
-        h = outH;
-        w = outH * 4 / 3;
-    }
-    placement.frame = SDL_Rect{(outW - w) / 2, (outH - h) / 2, std::max(w, 1), std::max(h, 1)};
-    // Nearest-neighbour: the frame pixel under the centre of each pixel, in
-    // exact integers (a centre right on the line between two frame pixels
-    // shows the right or lower one).
-    auto nearest = [](int count, int frameSize, std::vector<int>& to) {
-        to.resize(count);
-        for (int i = 0; i < count; ++i) to[i] = (2 * i + 1) * frameSize / (2 * count);
-    };
-    nearest(placement.frame.w, FrameWidth, columns);
-    nearest(placement.frame.h, FrameHeight, rows);
+    where = placement::Place(frameW, frameH, surfaceW, surfaceH, winW, winH, scaling);
+    frameRect = SDL_Rect{where.frame.x, where.frame.y, where.frame.w, where.frame.h};
 }
 
 namespace {
 
-// Frame rows [top, bottom) onto the surface; the whole of it (the bars too)
-// when `whole`, after a change of size, an expose or a new mode.
-void Draw(int top, int bottom, bool whole) {
-    if (!graphics || minimized) return;
+// The changed parts of the frame, in frame pixels: [top, bottom) x [left, right).
+struct Band {
+    int top, bottom, left, right;
+};
+
+// The bands onto the surface, and only they sent; the whole surface (the
+// bars too) when `whole`, after a change of size, an expose or a new mode.
+void Draw(const Band* bands, int count, bool whole) {
+    if (!visible || minimized) return;
     SDL_Surface* target = SDL_GetWindowSurface(handle);
     if (target == nullptr) return;
     if (target->w != surfaceW || target->h != surfaceH) {
@@ -149,7 +143,9 @@ void Draw(int top, int bottom, bool whole) {
         if (target == nullptr) return;
         whole = true;
     }
-    const SDL_Rect& f = placement.frame;
+    if (!ArgbSurface(target) && target->format->BytesPerPixel < 2) return;  // a palette display
+    const SDL_Rect& f = frameRect;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     if (whole) {
         // Black where the frame leaves the surface free (a side may be 0
         // wide); the frame covers the rest.
@@ -160,75 +156,101 @@ void Draw(int top, int bottom, bool whole) {
             {f.x, 0, f.w, f.y},
             {f.x, below, f.w, target->h - below},
         };
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         SDL_FillRects(target, bars, 4, SDL_MapRGB(target->format, 0, 0, 0));
-        top = 0;
-        bottom = FrameHeight;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+        Scale(target, 0, f.h, 0, f.w);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        SDL_UpdateWindowSurface(handle);
+        return;
     }
-    const Uint32 format = target->format->format;
-    const void* picture = shown.data();
-    const int bytes = target->format->BytesPerPixel;
-    // X's usual 24-bit depth is XRGB8888: the very same bits.
-    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) {
-        converted.resize(FrameBytes * bytes);
-        if (SDL_ConvertPixels(FrameWidth, FrameHeight, SDL_PIXELFORMAT_ARGB8888, shown.data(),
-                              FrameWidth * sizeof(std::uint32_t), format, converted.data(), FrameWidth * bytes) != 0)
-            return;  // a palette display
-        picture = converted.data();
-    }
-    // The surface rows that show frame rows top..bottom - 1.
-    const int from = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), top) - rows.begin());
-    const int to = static_cast<int>(std::lower_bound(rows.begin(), rows.end(), bottom) - rows.begin());
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    switch (bytes) {
-        case 4: Scale<std::uint32_t>(picture, target, from, to); break;
-        case 3: Scale<Pixel3>(picture, target, from, to); break;
-        case 2: Scale<std::uint16_t>(picture, target, from, to); break;
-        default: break;
+    std::array<SDL_Rect, MaxBands> sent;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        int top = 0, bottom = 0, left = 0, right = 0;
+        placement::SurfacePixelsOf(where.rows, bands[i].top, bands[i].bottom, top, bottom);
+        placement::SurfacePixelsOf(where.columns, bands[i].left, bands[i].right, left, right);
+        if (top >= bottom || left >= right) continue;
+        Scale(target, top, bottom, left, right);
+        sent[n++] = SDL_Rect{f.x + left, f.y + top, right - left, bottom - top};
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (whole) {
-        SDL_UpdateWindowSurface(handle);
-    } else if (to > from) {
-        const SDL_Rect band{f.x, f.y + from, f.w, to - from};
-        SDL_UpdateWindowSurfaceRects(handle, &band, 1);
-    }
+    if (n > 0) SDL_UpdateWindowSurfaceRects(handle, sent.data(), n);
 }
 
 }  // namespace
 
-void Render() { Draw(0, FrameHeight, true); }
+void Render() { Draw(nullptr, 0, true); }
 
-// Only the rows that changed since the last picture are scaled and sent: a
-// stroke or a pointer move touches a few of them.
+// Only the rectangles that changed since the last picture are scaled and
+// sent: a stroke or a pointer move touches a few cells of the frame.
 void Present(const Picture& picture) {
+    if (!graphics) return;
     const auto& colours = *picture.colours;
     for (std::size_t i = 0; i < FrameBytes; ++i) next[i] = colours[picture.frame[i]];
     if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
     const std::size_t rowBytes = FrameWidth * sizeof(std::uint32_t);
-    int top = 0, bottom = FrameHeight;
-    while (top < bottom && std::memcmp(&next[top * FrameWidth], &shown[top * FrameWidth], rowBytes) == 0) ++top;
-    while (bottom > top && std::memcmp(&next[(bottom - 1) * FrameWidth], &shown[(bottom - 1) * FrameWidth], rowBytes) == 0)
-        --bottom;
-    if (top == bottom) return;
-    std::memcpy(&shown[top * FrameWidth], &next[top * FrameWidth], (bottom - top) * rowBytes);
-    Draw(top, bottom, false);
+    std::array<Band, MaxBands> bands;
+    int count = 0;
+    for (int y = 0; y < FrameHeight; ++y) {
+        const std::uint32_t* now = &next[y * FrameWidth];
+        std::uint32_t* was = &shown[y * FrameWidth];
+        if (std::memcmp(now, was, rowBytes) == 0) continue;
+        int left = 0, right = FrameWidth;
+        while (now[left] == was[left]) ++left;
+        while (now[right - 1] == was[right - 1]) --right;
+        std::memcpy(was + left, now + left, (right - left) * sizeof(std::uint32_t));
+        // A row next to the band above joins it; past the last band, so does any.
+        if (count > 0 && (bands[count - 1].bottom == y || count == MaxBands)) {
+            Band& b = bands[count - 1];
+            b.bottom = y + 1;
+            b.left = std::min(b.left, left);
+            b.right = std::max(b.right, right);
+        } else {
+            bands[count++] = Band{y, y + 1, left, right};
+        }
+    }
+    if (count > 0) Draw(bands.data(), count, false);
 }
 
-void Show(bool on) {
+namespace {
+
+// A picture of another size than the one shown: placed anew and drawn whole.
+void Resize(int w, int h) {
+    if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
+    frameW = w;
+    frameH = h;
+    shown.assign(static_cast<std::size_t>(w) * h, Black);
+    if (handle != nullptr) Layout();
+}
+
+}  // namespace
+
+void Graphics(bool on) {
     graphics = on;
     if (on) {
-        shown.fill(Black);  // until the first picture
-        SDL_ShowWindow(handle);
+        Resize(FrameWidth, FrameHeight);
+        std::fill(shown.begin(), shown.end(), Black);  // until the first picture
         SDL_RaiseWindow(handle);
-        minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
-        Layout();
         Render();
     } else {
-        SDL_HideWindow(handle);
+        ShowText();
     }
 }
 
-bool Showing() { return graphics; }
+void ShowText() {
+    if (graphics || handle == nullptr) return;
+    int w = 0, h = 0;
+    const std::uint32_t* picture = text::Picture(w, h);
+    Resize(w, h);
+    std::copy(picture, picture + shown.size(), shown.begin());
+    Render();
+}
+
+void SetTitle(const char* title) { SDL_SetWindowTitle(handle, title); }
+
+bool Showing() { return visible; }
+bool InGraphics() { return graphics; }
 
 void SetMinimized(bool on) { minimized = on; }
 
@@ -239,13 +261,14 @@ void ToggleFullscreen() {
     Render();
 }
 
-const Placement& Where() { return placement; }
+const placement::Placement& Where() { return where; }
 
 bool IsOurs(Uint32 windowId) { return windowId == SDL_GetWindowID(handle); }
 
 bool Create(const char* title, std::string* why) {
-    const int scale = DefaultScale();
-    handle = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+    int w = 0, h = 0;
+    DefaultSize(w, h);
+    handle = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (handle == nullptr) {
         if (why) *why = SDL_GetError();
@@ -268,7 +291,13 @@ bool Create(const char* title, std::string* why) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(handle, &info) && info.subsystem == SDL_SYSWM_X11) xDisplay = info.info.x11.display;
 #endif
-    Layout();
+    // Open from the start, on the text screen: a run without a terminal
+    // shows its start-up lines and takes its first key here.
+    graphics = false;
+    visible = true;
+    SDL_ShowWindow(handle);
+    minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
+    ShowText();
     return true;
 }
 
@@ -297,6 +326,7 @@ void Destroy() {
 #endif
     if (handle) SDL_DestroyWindow(handle);
     handle = nullptr;
+    visible = graphics = false;
     surfaceW = surfaceH = 0;
 }
 

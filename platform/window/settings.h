@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/window/placement.h"
+
 namespace pc {
 
 struct WindowSettings {
     std::uint32_t size = sizeof(WindowSettings);
     const char* title = "";  // the window's title
+    placement::Scaling scaling = placement::Scaling::Sharp;
 };
 
 static_assert(std::is_trivially_copyable_v<WindowSettings> && std::is_standard_layout_v<WindowSettings>,

@@ -109,6 +109,8 @@ Bytes Swatch() {
 TEST(PaletteFiles, TheKindIsFoundFromTheContent) {
     Bytes dark = Repeated(63, 768), bright = Repeated(63, 768);
     bright[767] = 64;
+    Bytes pcxLike = Repeated(0, 768);
+    pcxLike[0] = 10, pcxLike[1] = 5, pcxLike[2] = 1;
     Bytes act = Repeated(200, 772);
     act[768] = 0, act[769] = 3;
     // A CRLF hex list of exactly 768 bytes, every byte below 64: the text decides.
@@ -126,6 +128,7 @@ TEST(PaletteFiles, TheKindIsFoundFromTheContent) {
         {"jasc", Of("JASC-PAL\r\n0100\r\n1\r\n128 0 0\r\n"), Kind::Jasc, 1, 32},
         {"act with its count", act, Kind::Act, 3, 50},
         {"768 bytes up to 63", dark, Kind::Vga, 256, 63},
+        {"768 bytes that begin as a PCX header", pcxLike, Kind::Vga, 256, 10},
         {"768 bytes, one of 64", bright, Kind::Raw, 256, 15},
         {"paintnet", Of(";paint.net Palette File\nFF800000\n"), Kind::PaintNet, 1, 32},
         {"paintnet without comments", Of("ff800000\nFF000000\n"), Kind::PaintNet, 2, 32},
@@ -246,6 +249,7 @@ TEST(PaletteFiles, DamagedFilesAreRefusedInOneLine) {
         {"vga named, a byte of 64", bigVga, "vga", "byte 5 is 64"},
         {"btm with a value of 64", btm, "", "byte 100 is 64"},
         {"pcx without a 256-colour palette", pcx, "pcx", "no 256-colour palette"},
+        {"pcx of 16 colours", pcx, "", "no 256-colour palette"},
         {"cut png", cutPng, "", ""},
         {"gpl named for a jasc", Of("JASC-PAL\n0100\n1\n1 2 3\n"), "gpl", "as a GIMP palette"},
         {"unknown kind", Of("x"), "bmp", "not a kind"},

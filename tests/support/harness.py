@@ -244,19 +244,21 @@ def find_window(env, pid, name):
 
 
 class Place:
-    """Where the 320x200 frame lies in the window: 4:3, as large as fits, centred."""
+    """Where the 320x200 frame lies in a window of ww x wh, as the window's
+    own placement puts it (build/placement): 4:3, as large as fits, centred."""
 
-    def __init__(self, ww, wh):
+    def __init__(self, ww, wh, scaling="sharp"):
+        tool = os.path.join(os.path.abspath(sys.argv[3]), "placement")
+        out = subprocess.run([tool, str(ww), str(wh), scaling], check=True, timeout=20, capture_output=True,
+                             text=True).stdout.splitlines()
         self.ww, self.wh = ww, wh
-        w, h = ww, ww * 3 // 4
-        if h > wh:
-            w, h = wh * 4 // 3, wh
-        self.w, self.h = w, h
-        self.left, self.top = (ww - w) // 2, (wh - h) // 2
+        self.left, self.top, self.w, self.h = (int(v) for v in out[0].split()[1:])
+        self.columns = [int(v) for v in out[1].split()[1:]]
+        self.rows = [int(v) for v in out[2].split()[1:]]
 
     def window_point(self, fx, fy):
         """The window pixel at the middle of frame pixel (fx, fy)."""
-        return self.left + int((fx + 0.5) * self.w / W), self.top + int((fy + 0.5) * self.h / H)
+        return self.columns[fx], self.rows[fy]
 
 
 def window_place(env, window):

@@ -442,6 +442,28 @@ def test_picture():
             check(any(entries[pixels[x, 3 * s + 10]] == SEAM for x in range(3 * s + 66 * s, 3 * s + 126 * s)),
                   "tile 1's seam is marked")
 
+        # 256 colours in use, no room for the markers: the three rarest
+        # take the nearest of the others.
+        distinct = [(i & 63, (i >> 6) * 21, 0) for i in range(256)]
+        write_gpl(os.path.join(cwd, "all.gpl"), distinct)
+        pixels = [i % 253 for i in range(8000)]
+        pixels[401:404] = [253, 254, 255]
+        with open(os.path.join(cwd, "all.set"), "wb") as f:
+            f.write(bytes(pixels))
+        result = run("--palette", "all.gpl", "--png", "all.png", "--scale", "1", "all.set", cwd=cwd)
+        im = Image.open(os.path.join(cwd, "all.png"))
+        flat = im.getpalette()
+        entries = [tuple(flat[3 * i:3 * i + 3]) for i in range(len(flat) // 3)]
+        kept = [tuple(to8(v) for v in distinct[i]) for i in range(253)]
+        check(result.returncode == 0 and entries == kept + MARKERS, "256 colours: the 253 most used, then the markers")
+        shown = im.load()
+        for index in (0, 252, 253, 254, 255):
+            at = pixels.index(index)
+            t, c, r = at // 400, at % 20, at % 400 // 20
+            nearest = min(range(253), key=lambda k: (distance(distinct[index], distinct[k]), k))
+            x, y = (3 + t % 5 * 66) * 1 + 20 + c, (3 + t // 5 * 66) * 1 + 20 + r
+            check(shown[x, y] == nearest, "index %d drawn as entry %d, not %d" % (index, nearest, shown[x, y]))
+
         # A picture that cannot be saved: nothing else is written either.
         result = run("--png", "no/such/folder.png", "fix.set", cwd=cwd)
         check(one_line(result, 1, "tilecheck: no/such/folder.png: "), "an unwritable picture: %r" % result.stderr)

@@ -1,0 +1,113 @@
+// The PC's text screen in the window: 80 columns by 25 rows in the 16 text
+// colours on black, written as the console writes the terminal, so that a
+// run started without a terminal shows its start-up lines and waits for its
+// key in the window. The characters are those of the programs' own font.
+#include <array>
+#include <cstdint>
+
+#include "platform/window/sdl_parts.h"
+
+namespace pc::sdl::text {
+
+namespace {
+
+constexpr int Columns = 80, Rows = 25;
+constexpr int CellW = 8, CellH = 16;
+constexpr int ScreenW = Columns * CellW, ScreenH = Rows * CellH;
+// The font's glyphs: 7 columns of 9 rows each, column by column, codes 32..126.
+constexpr int GlyphColumns = 7, GlyphRows = 9, FirstCode = 32, LastCode = 126;
+constexpr std::uint8_t Glyphs[] = {
+#include "text_glyphs.inc"
+};
+static_assert(sizeof Glyphs == (LastCode - FirstCode + 1) * GlyphColumns * GlyphRows);
+
+// The PC's 16 text colours.
+constexpr std::array<std::uint32_t, 16> Palette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+constexpr std::uint8_t StartColour = 7;
+
+struct Cell {
+    char c = ' ';
+    std::uint8_t colour = StartColour;
+};
+
+std::array<Cell, Columns * Rows> cells{};
+int column = 0, row = 0;
+std::uint8_t colour = StartColour;
+std::array<std::uint32_t, ScreenW * ScreenH> picture{};
+
+void NewLine() {
+    column = 0;
+    if (++row < Rows) return;
+    row = Rows - 1;
+    std::copy(cells.begin() + Columns, cells.end(), cells.begin());
+    std::fill(cells.end() - Columns, cells.end(), Cell{});
+}
+
+// A shade of the glyph: 1 the colour itself, up to 5 the darkest edge.
+std::uint32_t Shade(std::uint32_t rgb, int shade) {
+    const int keep = 6 - shade;
+    const std::uint32_t r = ((rgb >> 16) & 0xFF) * keep / 5, g = ((rgb >> 8) & 0xFF) * keep / 5, b = (rgb & 0xFF) * keep / 5;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+void DrawCell(int x, int y, const Cell& cell, bool cursor) {
+    std::uint32_t* top = &picture[static_cast<std::size_t>(y) * CellH * ScreenW + x * CellW];
+    for (int py = 0; py < CellH; ++py) std::fill_n(top + py * ScreenW, CellW, 0xFF000000u);
+    const std::uint32_t rgb = Palette[cell.colour & 15];
+    const auto code = static_cast<unsigned char>(cell.c);
+    if (code >= FirstCode && code <= LastCode) {
+        const std::uint8_t* glyph = &Glyphs[(code - FirstCode) * GlyphColumns * GlyphRows];
+        // Rows 1..8 of the glyph (row 0 is always clear) twice each: the
+        // sixteen rows of a text cell.
+        for (int gx = 0; gx < GlyphColumns; ++gx) {
+            for (int gy = 1; gy < GlyphRows; ++gy) {
+                const int shade = glyph[gx * GlyphRows + gy];
+                if (shade == 0) continue;
+                const std::uint32_t c = Shade(rgb, shade > 5 ? 5 : shade);
+                top[(2 * (gy - 1)) * ScreenW + gx] = c;
+                top[(2 * (gy - 1) + 1) * ScreenW + gx] = c;
+            }
+        }
+    }
+    if (cursor) {
+        for (int py = CellH - 2; py < CellH; ++py) std::fill_n(top + py * ScreenW, CellW - 1, 0xFF000000u | rgb);
+    }
+}
+
+}  // namespace
+
+void Write(std::string_view s) {
+    for (char c : s) {
+        if (c == '\n') {
+            NewLine();
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            if (column == Columns) NewLine();
+            cells[row * Columns + column] = Cell{c, colour};
+            ++column;
+        }
+    }
+}
+
+void Colour(std::uint8_t c) { colour = c & 15; }
+
+void Clear() {
+    cells.fill(Cell{});
+    column = row = 0;
+}
+
+const std::uint32_t* Picture(int& w, int& h) {
+    for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < Columns; ++x)
+            DrawCell(x, y, cells[y * Columns + x], x == column && y == row);
+    if (column == Columns) DrawCell(Columns - 1, row, cells[row * Columns + Columns - 1], true);
+    w = ScreenW;
+    h = ScreenH;
+    return picture.data();
+}
+
+}  // namespace pc::sdl::text
