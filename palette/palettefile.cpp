@@ -185,6 +185,7 @@ bool ReadGpl(std::string_view text, Palette& out, std::string& reason) {
         return false;
     }
     Entries b{out};
+    bool withAlpha = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = Trim(lines[i]);
         if (line.empty()) continue;
@@ -197,9 +198,30 @@ bool ReadGpl(std::string_view text, Palette& out, std::string& reason) {
             continue;
         }
         if (out.count == 0 && StartsWith(line, "Columns:")) continue;
+        // Aseprite's palettes with alpha give each entry a fourth value,
+        // which a VGA palette has no place for.
+        if (out.count == 0 && StartsWith(line, "Channels:")) {
+            const std::string_view channels = Trim(line.substr(9));
+            if (channels != "RGB" && channels != "RGBA") {
+                reason = AtLine(i) + "channels " + Quoted(channels) + ", not RGB or RGBA";
+                return false;
+            }
+            withAlpha = channels == "RGBA";
+            continue;
+        }
         int rgb[3];
         std::string_view name;
-        if (!Triple(line, i, rgb, name, reason) || !b.Add8(rgb[0], rgb[1], rgb[2], name, reason)) return false;
+        if (!Triple(line, i, rgb, name, reason)) return false;
+        if (withAlpha) {
+            int alpha = 0;
+            const std::string_view token = NextToken(name);
+            if (!Value(token, alpha)) {
+                reason = AtLine(i) + Quoted(token) + " is not an alpha value 0..255";
+                return false;
+            }
+            name = Trim(name);
+        }
+        if (!b.Add8(rgb[0], rgb[1], rgb[2], name, reason)) return false;
     }
     return b.Done(reason);
 }

@@ -125,6 +125,7 @@ TEST(PaletteFiles, TheKindIsFoundFromTheContent) {
     } cases[] = {
         {"gpl", Of("GIMP Palette\nName: x\n255 0 0\tred\n"), Kind::Gpl, 1, 63},
         {"gpl with a BOM and CRLF", Of("\xEF\xBB\xBFGIMP Palette\r\n252 0 0\r\n0 4 0\r\n"), Kind::Gpl, 2, 63},
+        {"gpl with alpha", Of("GIMP Palette\nChannels: RGBA\n#\n 40   0   0 255\tUntitled\n0 0 0 0\n"), Kind::Gpl, 2, 10},
         {"jasc", Of("JASC-PAL\r\n0100\r\n1\r\n128 0 0\r\n"), Kind::Jasc, 1, 32},
         {"act with its count", act, Kind::Act, 3, 50},
         {"768 bytes up to 63", dark, Kind::Vga, 256, 63},
@@ -233,6 +234,8 @@ TEST(PaletteFiles, DamagedFilesAreRefusedInOneLine) {
         {"gpl of two numbers", Of("GIMP Palette\n1 2\n"), "", "line 2"},
         {"gpl value 256", Of("GIMP Palette\n1 256 3\n"), "", "\"256\" is not a value 0..255"},
         {"gpl value -1", Of("GIMP Palette\n1 -1 3\n"), "", "\"-1\""},
+        {"gpl without its alpha", Of("GIMP Palette\nChannels: RGBA\n1 2 3\n"), "", "\"\" is not an alpha"},
+        {"gpl of other channels", Of("GIMP Palette\nChannels: CMYK\n1 2 3 4\n"), "", "not RGB or RGBA"},
         {"jasc of 0", Of("JASC-PAL\n0100\n0\n"), "", "no palette entry"},
         {"jasc of 257", Lines("JASC-PAL\n0100\n257\n", 257, "1 2 3\n"), "", "more than 256"},
         {"jasc short", Of("JASC-PAL\n0100\n3\n1 2 3\n1 2 3\n"), "", "2 entries, not the 3"},
