@@ -11,10 +11,17 @@
 # a change side by side. "start-up" is the last one's --version: loading the
 # program and its libraries, without any conversion.
 #
-# Two pictures: samples/sunset.PCX (gradients, compresses well) and 320x200
+# Three pictures: samples/sunset.PCX (gradients, compresses well), 320x200
 # noise in 256 colours (nearly every pixel a run of one: the decoder's
-# slowest case). Absolute times drift with the machine; the ratios against
-# pcxtoppm in the same rounds hold. Needs cc and netpbm.
+# slowest case) and one of a single colour (all runs). Absolute times drift
+# with the machine; the ratios against pcxtoppm in the same rounds hold. Each
+# figure comes as wall time and as CPU time (the child's own, user and
+# system): on a machine that others keep busy the wall time is mostly the
+# wait for a core, and the CPU time is the honest one. Needs cc and netpbm.
+#
+# Before and after the last round of work on its cost (CPU time against
+# pcxtoppm, 300 rounds, 15 cores shared with other builds):
+#   RESULTS
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +37,7 @@ done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- "$here/build/pcx2btm"
 
-for tool in cc pcxtoppm pgmnoise pgmtoppm pnmquant ppmtopcx; do
+for tool in cc pcxtoppm pgmnoise pgmtoppm pnmquant ppmtopcx ppmmake; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -55,19 +62,21 @@ cd "$work"
 cp "$here/samples/sunset.PCX" sunset.PCX
 pgmnoise -randomseed=7 320 200 2>/dev/null | pgmtoppm white 2>/dev/null | pnmquant 256 2>/dev/null |
     ppmtopcx -8bit >noise.PCX 2>/dev/null
+ppmmake rgb:20/60/a0 320 200 2>/dev/null | ppmtopcx -8bit >runs.PCX 2>/dev/null
 printf k >key
 export SDL_VIDEODRIVER=dummy
 
 echo "machine: $(nproc) cores, $(uname -r); $rounds interleaved rounds, times in ms"
 for spec in $binaries; do echo "${spec%%=*}: ${spec#*=}"; done
 
-for picture in sunset noise; do
+for picture in sunset noise runs; do
     echo
     echo "$picture.PCX ($(wc -c <"$picture.PCX") bytes), one conversion:"
     # Every output is made anew each round, as in a batch; "over" is the
-    # same conversion replacing the .btm of the round before, which a
-    # careful save flushes to the disk before the new one takes its name.
+    # same conversion replacing the .btm of the round before (the old file
+    # is freed, as pcxtoppm-over truncates the .ppm of its round before).
     set -- floor="./pcx_floor $picture ~$picture.btm" pcxtoppm="pcxtoppm $picture.PCX >out.ppm ~out.ppm"
+    set -- "$@" pcxtoppm-over="pcxtoppm $picture.PCX >over.ppm"
     for spec in $binaries; do
         set -- "$@" "${spec%%=*}=${spec#*=} $picture <key ~$picture.btm"
     done
@@ -75,8 +84,9 @@ for picture in sunset noise; do
     set -- "$@" "over=${last#*=} $picture <key"
     set -- "$@" "start-up=${last#*=} --version"
     ./proctime "$rounds" 20 "$@" | tee "$picture.txt"
-    awk 'NR == 1 {next} {t[$1] = $2; order[NR] = $1}
-         END {printf "against pcxtoppm:"; for (i = 2; i <= NR; i++) printf " %s %.2fx", order[i], t[order[i]] / t["pcxtoppm"]; print ""}' \
+    awk 'NR == 1 {next} {t[$1] = $2; c[$1] = $7; order[NR] = $1}
+         END {printf "against pcxtoppm, wall:"; for (i = 2; i <= NR; i++) printf " %s %.2fx", order[i], t[order[i]] / t["pcxtoppm"]; print ""
+              printf "against pcxtoppm, CPU: "; for (i = 2; i <= NR; i++) printf " %s %.2fx", order[i], c[order[i]] / c["pcxtoppm"]; print ""}' \
         "$picture.txt"
 done
 

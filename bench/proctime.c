@@ -11,7 +11,10 @@
  * matches before each run, outside the time, so that the command makes them
  * anew; "sh:..." runs the rest through /bin/sh -c (after a "~pattern " at
  * its start). Prints one line a command: median, 10th and 90th percentile
- * (ms), the spread (p90 - p10) against the median, and the peak RSS (KiB).
+ * (ms), the spread (p90 - p10) against the median, the peak RSS (KiB), and
+ * the median CPU time (ms, user and system, from the child's rusage): on a
+ * machine that others load, the wall time mostly measures the waits for a
+ * core, the CPU time what the program itself costs.
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -33,7 +36,7 @@ struct Command {
     const char *name;
     char *argv[MaxWords + 1];
     const char *in, *out, *removed;
-    double *ms;
+    double *ms, *cpu;
     long maxRss;
 };
 
@@ -78,7 +81,7 @@ static void Parse(struct Command *c, char *spec) {
     c->argv[n] = NULL;
 }
 
-static double RunOnce(struct Command *c) {
+static double RunOnce(struct Command *c, double *cpu) {
     if (c->removed != NULL) {
         glob_t found;
         if (glob(c->removed, 0, NULL, &found) == 0)
@@ -105,6 +108,8 @@ static double RunOnce(struct Command *c) {
         exit(1);
     }
     if (usage.ru_maxrss > c->maxRss) c->maxRss = usage.ru_maxrss;
+    *cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return ms;
 }
 
@@ -124,21 +129,27 @@ int main(int argc, char **argv) {
     for (int i = 0; i < n; ++i) {
         Parse(&commands[i], argv[3 + i]);
         commands[i].ms = calloc((size_t)rounds, sizeof(double));
+        commands[i].cpu = calloc((size_t)rounds, sizeof(double));
     }
     for (int round = -warmup; round < rounds; ++round) {
         for (int k = 0; k < n; ++k) {
             struct Command *c = &commands[((round % n + n) + k) % n];
-            const double ms = RunOnce(c);
-            if (round >= 0) c->ms[round] = ms;
+            double cpu = 0;
+            const double ms = RunOnce(c, &cpu);
+            if (round >= 0) {
+                c->ms[round] = ms;
+                c->cpu[round] = cpu;
+            }
         }
     }
-    printf("%-12s %9s %9s %9s %7s %9s\n", "command", "median", "p10", "p90", "spread", "peak_KiB");
+    printf("%-12s %9s %9s %9s %7s %9s %9s\n", "command", "median", "p10", "p90", "spread", "peak_KiB", "cpu_ms");
     for (int i = 0; i < n; ++i) {
         struct Command *c = &commands[i];
         qsort(c->ms, (size_t)rounds, sizeof(double), ByValue);
+        qsort(c->cpu, (size_t)rounds, sizeof(double), ByValue);
         const double median = c->ms[rounds / 2], p10 = c->ms[rounds / 10], p90 = c->ms[rounds * 9 / 10];
-        printf("%-12s %9.3f %9.3f %9.3f %6.0f%% %9ld\n", c->name, median, p10, p90, 100 * (p90 - p10) / median,
-               c->maxRss);
+        printf("%-12s %9.3f %9.3f %9.3f %6.0f%% %9ld %9.3f\n", c->name, median, p10, p90, 100 * (p90 - p10) / median,
+               c->maxRss, c->cpu[rounds / 2]);
     }
     return 0;
 }

@@ -27,6 +27,8 @@ constexpr int RowBytes = pc::FrameWidth;
 
 pc::ExitProc PreviousExit = nullptr;
 
+static_assert(BtmRecordBytes == pcx::PaletteBytes + pcx::PictureBufferBytes);
+
 // What DOS does for a program at its end, whichever way it ends: the open
 // picture file is closed and the heap blocks go back.
 void ConverterExit() {
@@ -37,9 +39,6 @@ void ConverterExit() {
     if (BtmRecord != nullptr) {
         pc::Release(BtmRecord);
         BtmRecord = nullptr;
-    }
-    if (pcx::PictureBuffer != nullptr) {
-        pc::Release(pcx::PictureBuffer);
         pcx::PictureBuffer = nullptr;
     }
     pc::SetExitProc(PreviousExit);
@@ -51,8 +50,10 @@ void ConverterExit() {
     pc::FatalStop(error == ENOSPC ? ShortWrite : error, file, line);
 }
 
+// The picture buffer goes with the record it is the tail of.
 void ReleasePictureBuffer() {
-    pc::Release(pcx::PictureBuffer);
+    pc::Release(BtmRecord);
+    BtmRecord = nullptr;
     pcx::PictureBuffer = nullptr;
 }
 
@@ -70,19 +71,20 @@ void CopyLineToRow(int line, int row) {
 // down to the picture's last, so that the picture unrolls like a blind.
 // The blind is there to be watched: where no present can show it, each row
 // gets only its own line, the last copy the blind makes of it, and the frame
-// ends the same.
+// ends the same; where the frame goes nowhere at all, it is left alone.
 void DecodeAndUnroll() {
     const auto h = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcx::Ymax()) -
                                              static_cast<std::uint16_t>(pcx::Ymin()));
     const int lastLine = std::min<int>(h, pcx::LastDecodedLine);
     const int lastRow = std::min<int>(h, pc::FrameHeight - 1);
     const bool watched = pc::PresentCanHappen();
+    const bool drawn = pc::FrameIsTaken();
     for (int line = 0; line <= lastLine; ++line) {
         pcx::DecodeLine(static_cast<std::uint8_t>(line));
         if (watched) {
             for (int row = line; row <= lastRow; ++row)
                 CopyLineToRow(line, row);
-        } else if (line <= lastRow) {
+        } else if (drawn && line <= lastRow) {
             CopyLineToRow(line, line);
         }
     }
@@ -143,18 +145,14 @@ void RefuseOutputThatIsTheInput() {
 
 void WriteBtm() {
     RefuseOutputThatIsTheInput();
-    BtmRecord = pc::Allocate(BtmRecordBytes);
+    // The pixels are in the record already: the palette goes in front of them.
     std::memcpy(BtmRecord, pcx::PaletteTable.data(), pcx::PaletteTable.size());
-    std::memcpy(BtmRecord + pcx::PaletteTable.size(), pcx::PictureBuffer, pcx::PictureBufferBytes);
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind. Not flushed: the picture makes it again.
     const std::string outputName = pc::files::AsThePcFindsIt(BaseName + ".btm");
     if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
         WriteFailed(error);
-
-    pc::Release(BtmRecord);
-    BtmRecord = nullptr;
 }
 
 int RunPcx2btm(const std::string& baseName) {
@@ -174,7 +172,11 @@ int RunPcx2btm(const std::string& baseName) {
     PreviousExit = pc::GetExitProc();
     pc::SetExitProc(ConverterExit);
 
-    pcx::PictureBuffer = pc::Allocate(pcx::PictureBufferBytes);
+    // The record that WriteBtm saves, made before anything else: the picture
+    // buffer is its tail, so that the decoder writes each pixel where the
+    // .btm takes it, and no second block of 64 KiB is filled by a copy.
+    BtmRecord = pc::Allocate(BtmRecordBytes);
+    pcx::PictureBuffer = BtmRecord + pcx::PaletteTable.size();
     // Bytes that no line fills are written to the .btm file as they are;
     // zero makes the file the same on every run.
     std::fill_n(pcx::PictureBuffer, pcx::PictureBufferBytes, std::uint8_t{0});

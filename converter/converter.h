@@ -10,7 +10,9 @@ constexpr unsigned BtmRecordBytes = 64769;
 
 // The name on the command line, as typed; empty without one.
 extern std::string BaseName;
-extern std::uint8_t* BtmRecord;  // 64769 bytes while WriteBtm runs
+// 64769 bytes from the start to the return to text mode: the palette, then
+// pcx::PictureBuffer, which is its tail.
+extern std::uint8_t* BtmRecord;
 
 void SetVideoMode(std::uint8_t mode);  // BIOS video service 0
 void ShowPcx();

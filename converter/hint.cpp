@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <iostream>
+#include <cstdio>
 #include <vector>
 
 #include "platform/host/files.h"
@@ -70,7 +70,7 @@ std::string NotFoundHint(const std::string& baseName) {
 
 void WriteNotFoundHint(const std::string& baseName) {
     if (const std::string line = NotFoundHint(baseName); !line.empty())
-        std::cerr << "pcx2btm: " << line << '\n' << std::flush;
+        std::fprintf(stderr, "pcx2btm: %s\n", line.c_str());
 }
 
 }  // namespace hint

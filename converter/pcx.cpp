@@ -1,6 +1,8 @@
 #include "converter/pcx.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/pc/pc.h"
 
@@ -120,16 +122,27 @@ bool ApplyPalette() {
     return complete;
 }
 
+namespace {
+
+// A byte or a run at offset `at` of the buffer: what would land past its
+// end is dropped.
+void StoreByte(std::int32_t at, std::uint8_t value) {
+    if (static_cast<std::uint32_t>(at) < PictureBufferBytes) PictureBuffer[at] = value;
+}
+
+void StoreRun(std::int32_t at, std::int32_t count, std::uint8_t value) {
+    if (static_cast<std::uint32_t>(at) >= PictureBufferBytes) return;
+    std::memset(PictureBuffer + at, value, std::min<std::uint32_t>(count, PictureBufferBytes - at));
+}
+
+}  // namespace
+
 void DecodeLine(std::uint8_t line) {
     const std::int32_t bytesPerLine = BytesPerLine();
     // Worked out in full width, so that a header promising more than the
     // buffer holds cannot wrap a line back over the start of the buffer.
+    // Within the loop the line length is positive, so neither is negative.
     const std::int32_t start = static_cast<std::int32_t>(line) * bytesPerLine;
-    auto store = [start](std::int32_t column, std::uint8_t value) {
-        const std::int32_t at = start + column;
-        if (at >= 0 && static_cast<std::uint32_t>(at) < PictureBufferBytes)
-            PictureBuffer[at] = value;
-    };
 
     // The column is kept wide too: with a line length near the top of the
     // signed range a run would otherwise wrap it negative, and the line would
@@ -137,17 +150,40 @@ void DecodeLine(std::uint8_t line) {
     std::int32_t x = 0;
     const std::uint64_t size = bytesPerLine > 0 ? FileSize() : 0;
     while (x < bytesPerLine) {
+        // The codes whose bytes are all in the read-ahead buffer, before the
+        // end of the file, are taken in place: nearly every code.
+        pc::files::Ahead ahead = pc::files::Buffered(PcxFile);
+        const std::uint64_t left = size > PcxFile.position ? size - PcxFile.position : 0;
+        if (static_cast<std::uint64_t>(ahead.to - ahead.from) > left) ahead.to = ahead.from + left;
+        const std::uint8_t* p = ahead.from;
+        while (x < bytesPerLine && p != ahead.to) {
+            const std::uint8_t b = *p;
+            if ((b & RunMark) != RunMark) {
+                StoreByte(start + x, b);
+                x += 1;
+                p += 1;
+                continue;
+            }
+            if (ahead.to - p < 2) break;
+            const std::int32_t count = b & MaxRun;
+            StoreRun(start + x, count, p[1]);
+            x += count;
+            p += 2;
+        }
+        pc::files::Skip(PcxFile, static_cast<std::size_t>(p - ahead.from));
+        if (x >= bytesPerLine) return;
+
+        // One code through the file services: the buffer is filled again,
+        // the file ends, or a fault is armed.
         if (AtEndOfFile(size))
             return;
         const std::uint8_t b = ReadNeededByte();
         if ((b & RunMark) == RunMark) {
             const std::int32_t count = b & MaxRun;
-            const std::uint8_t value = ReadNeededByte();
-            for (std::int32_t i = 0; i < count; ++i)
-                store(x + i, value);
+            StoreRun(start + x, count, ReadNeededByte());
             x += count;
         } else {
-            store(x, b);
+            StoreByte(start + x, b);
             x += 1;
         }
     }

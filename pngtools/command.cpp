@@ -1,5 +1,6 @@
 #include "pngtools/command.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,13 +67,19 @@ void StartRun(const Program& program, const std::string& in) {
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     action.sa_mask = ending;
+    // A signal ignored by whoever started us stays ignored, as nohup wants.
+    // Each handler goes in with one call that also gives the one before; an
+    // ignored signal gets its SIG_IGN back at once. The signals wait
+    // meanwhile, and one that came for an ignored signal is dropped with it.
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction current {};
-        // A signal ignored by whoever started us stays ignored, as nohup wants.
-        if (sigismember(&ending, signal) == 1 && sigaction(signal, nullptr, &current) == 0 &&
-            current.sa_handler != SIG_IGN)
-            sigaction(signal, &action, nullptr);
+        struct sigaction previous {};
+        if (sigismember(&ending, signal) == 1 && sigaction(signal, &action, &previous) == 0 &&
+            previous.sa_handler == SIG_IGN)
+            sigaction(signal, &previous, nullptr);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace

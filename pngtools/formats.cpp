@@ -21,12 +21,17 @@ std::string Size(std::uint32_t width, std::uint32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Where byte i of the set lies in a sheet of `columns` columns.
-std::size_t SheetOffset(std::size_t i, int columns) {
-    const std::size_t tile = i / TileBytes, inTile = i % TileBytes;
-    const std::size_t x = (tile % columns) * Side + inTile % Side;
-    const std::size_t y = (tile / columns) * Side + inTile / Side;
-    return y * Side * columns + x;
+// The layout of a sheet of `columns` columns: row r of tile t (its 20
+// pixels, bytes 20r.. of the tile in the set) lies at sheet column
+// (t % columns) x 20 and sheet row (t / columns) x 20 + r. `row(set, sheet)`
+// is called with both offsets for every row of every tile.
+template <typename Row>
+void ForEachTileRow(int columns, Row row) {
+    const std::size_t across = static_cast<std::size_t>(columns);
+    for (std::size_t tile = 0; tile < TileCount; ++tile) {
+        const std::size_t x = (tile % across) * Side, top = (tile / across) * Side;
+        for (std::size_t r = 0; r < Side; ++r) row(tile * TileBytes + r * Side, (top + r) * Side * across + x);
+    }
 }
 
 }  // namespace
@@ -57,7 +62,9 @@ pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent) 
     sheet.width = Side * columns;
     sheet.height = Side * SheetRows(columns);
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
-    for (std::size_t i = 0; i < set.size(); ++i) sheet.pixels[SheetOffset(i, columns)] = set[i];
+    ForEachTileRow(columns, [&](std::size_t from, std::size_t to) {
+        std::copy_n(set.begin() + from, Side, sheet.pixels.begin() + to);
+    });
     for (const auto& c : editorpalette::EditorPalette) sheet.palette.push_back({To8(c.red), To8(c.green), To8(c.blue)});
     if (transparent) sheet.alpha = {0};
     return sheet;
@@ -83,24 +90,31 @@ std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint
 bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std::string& why) {
     int columns = 0;
     if (!SheetColumns(sheet.width, sheet.height, columns, why)) return false;
+    if (sheet.indexed && !byColour) {
+        ForEachTileRow(columns, [&](std::size_t to, std::size_t from) {
+            std::copy_n(sheet.pixels.begin() + from, Side, set.begin() + to);
+        });
+        return true;
+    }
     // The nearest colour of each palette entry, found once.
     std::array<std::uint8_t, 256> mapped{};
-    for (std::size_t e = 0; e < mapped.size(); ++e) {
+    for (std::size_t e = 0; sheet.indexed && e < mapped.size(); ++e) {
         const bool clear = e < sheet.alpha.size() && sheet.alpha[e] == 0;
         const bool coloured = e < sheet.palette.size();
         mapped[e] = !coloured ? static_cast<std::uint8_t>(e)
                     : clear   ? 0
                               : NearestEditorColour(sheet.palette[e].red, sheet.palette[e].green, sheet.palette[e].blue);
     }
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        const std::size_t at = SheetOffset(i, columns);
-        if (sheet.indexed) {
-            set[i] = byColour ? mapped[sheet.pixels[at]] : sheet.pixels[at];
-        } else {
-            const std::uint8_t* p = &sheet.pixels[4 * at];
-            set[i] = p[3] == 0 ? 0 : NearestEditorColour(p[0], p[1], p[2]);
+    ForEachTileRow(columns, [&](std::size_t to, std::size_t from) {
+        for (std::size_t k = 0; k < Side; ++k) {
+            if (sheet.indexed) {
+                set[to + k] = mapped[sheet.pixels[from + k]];
+            } else {
+                const std::uint8_t* p = &sheet.pixels[4 * (from + k)];
+                set[to + k] = p[3] == 0 ? 0 : NearestEditorColour(p[0], p[1], p[2]);
+            }
         }
-    }
+    });
     return true;
 }
 

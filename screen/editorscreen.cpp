@@ -44,12 +44,11 @@ void Box(Plot plot, int x1, int y1, int x2, int y2, std::uint8_t topLeft, std::u
     put(x2, y2, lastCorner);
 }
 
-void DrawTileAt(Point origin) {
-    const tileset::Tile& tile = tileset::Current();
-    for (int c = 0; c < tileset::TileSide; ++c)
-        for (int r = 0; r < tileset::TileSide; ++r)
-            video::PutPixel(static_cast<std::uint16_t>(origin.x + c), static_cast<std::uint16_t>(origin.y + r),
-                            tile[r * tileset::TileSide + c]);
+// The tile at its real size, its top-left pixel at `origin`.
+void PutTile(const tileset::Tile& tile, Point origin) {
+    for (int r = 0; r < tileset::TileSide; ++r)
+        video::PutRow(origin.x, static_cast<std::uint16_t>(origin.y + r), tile.data() + r * tileset::TileSide,
+                      tileset::TileSide);
 }
 
 void Set(int entry, const editorpalette::Rgb& rgb) { video::SetPal(static_cast<std::uint8_t>(entry), rgb.red, rgb.green, rgb.blue); }
@@ -76,6 +75,11 @@ void BoxPressed(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 }
 
 void FillRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t colour) {
+    if (x2 < pc::FrameWidth) {
+        for (int y = y1; x1 <= x2 && y <= y2; ++y)
+            video::FillRow(x1, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x2 - x1 + 1), colour);
+        return;
+    }
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
             video::PutPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), colour);
@@ -97,21 +101,16 @@ void DrawCell(std::uint8_t c, std::uint8_t r, std::uint8_t colour) {
 
 void DrawTileViews() {
     const tileset::Tile& tile = tileset::Current();
-    for (int c = 0; c < tileset::TileSide; ++c) {
-        for (int r = 0; r < tileset::TileSide; ++r) {
-            const std::uint8_t pixel = tile[r * tileset::TileSide + c];
-            DrawCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r), pixel);
-            video::PutPixel(static_cast<std::uint16_t>(OneToOneView.x + c), static_cast<std::uint16_t>(OneToOneView.y + r),
-                            pixel);
-            video::PutPixel(static_cast<std::uint16_t>(PreviewCentre.x + c),
-                            static_cast<std::uint16_t>(PreviewCentre.y + r), pixel);
-        }
-    }
+    for (int r = 0; r < tileset::TileSide; ++r)
+        for (int c = 0; c < tileset::TileSide; ++c)
+            DrawCell(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r), tile[r * tileset::TileSide + c]);
+    PutTile(tile, OneToOneView);
+    PutTile(tile, PreviewCentre);
 }
 
 void DrawNeighbour(std::uint8_t position) {
     if (position < 1 || position > 8) return;
-    DrawTileAt(NeighbourOrigin[position]);
+    PutTile(tileset::Current(), NeighbourOrigin[position]);
 }
 
 void DrawTileNumber() {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -46,14 +46,16 @@ std::string FontPath() {
 }
 
 void ReportShortFont(const std::string& path, int error, std::size_t got) {
-    std::cerr << "tiledit: the font file " << path;
+    std::string line = "tiledit: the font file " + path;
     if (error == EINVAL || error == EISDIR)
-        std::cerr << " is not a regular file";
+        line += " is not a regular file";
     else if (error != 0)
-        std::cerr << " could not be read (" << std::strerror(error) << ")";
+        line += std::string(" could not be read (") + std::strerror(error) + ")";
     else
-        std::cerr << " is too short (" << got << " of " << FontBytes << " bytes)";
-    std::cerr << "; using the built-in font" << (got > 0 ? " for the rest" : "") << '\n' << std::flush;
+        line += " is too short (" + std::to_string(got) + " of " + std::to_string(FontBytes) + " bytes)";
+    line += std::string("; using the built-in font") + (got > 0 ? " for the rest" : "") + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace

@@ -49,6 +49,27 @@ void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
     VirtualScreen[index] = colour;
 }
 
+// A row that lies inside the block is one copy; anything else (a row that
+// runs past the end of the block, or whose 16-bit index wraps) goes pixel by
+// pixel, by PutPixel's rule.
+void PutRow(std::uint16_t x, std::uint16_t y, const std::uint8_t* pixels, std::uint16_t count) {
+    const std::uint32_t first = std::uint32_t{y} * pc::FrameWidth + x;
+    if (first + count <= VirtualScreenBytes) {
+        std::memcpy(VirtualScreen + first, pixels, count);
+        return;
+    }
+    for (std::uint16_t i = 0; i < count; ++i) PutPixel(static_cast<std::uint16_t>(x + i), y, pixels[i]);
+}
+
+void FillRow(std::uint16_t x, std::uint16_t y, std::uint16_t count, std::uint8_t colour) {
+    const std::uint32_t first = std::uint32_t{y} * pc::FrameWidth + x;
+    if (first + count <= VirtualScreenBytes) {
+        std::memset(VirtualScreen + first, colour, count);
+        return;
+    }
+    for (std::uint16_t i = 0; i < count; ++i) PutPixel(static_cast<std::uint16_t>(x + i), y, colour);
+}
+
 void FlipScreen() { CopyFrame(VirtualScreen, VgaFrame); }
 
 void ClearVirtualScreen() { ClearFrame(VirtualScreen); }

@@ -18,6 +18,9 @@ void VideoExit();
 
 void SetVideoMode(std::uint8_t mode);
 void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour);
+// `count` pixels from (x, y) rightwards, each as PutPixel puts it.
+void PutRow(std::uint16_t x, std::uint16_t y, const std::uint8_t* pixels, std::uint16_t count);
+void FillRow(std::uint16_t x, std::uint16_t y, std::uint16_t count, std::uint8_t colour);
 void FlipScreen();
 void ClearVirtualScreen();
 void CopyFrame(const std::uint8_t* source, std::uint8_t* destination);

@@ -324,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"WriteBtm", [] { InjectFault(Op::Write, EIO, 0); }, EIO, Graphics},
         FatalCase{"CloseBtm", [] { InjectFault(Op::Close, EIO, 0); }, EIO, Graphics},
         FatalCase{"RenameBtm", [] { InjectFault(Op::Rename, EXDEV, 0); }, EXDEV, Graphics},
-        FatalCase{"MemoryForPicture", [] { pc::FailAllocation(0); }, 203, pc::ModeText},
-        FatalCase{"MemoryForBtmRecord", [] { pc::FailAllocation(1); }, 203, Graphics}),
+        FatalCase{"MemoryForPicture", [] { pc::FailAllocation(0); }, 203, pc::ModeText}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
 
 // The .btm can be made again from its picture: it is never flushed, also

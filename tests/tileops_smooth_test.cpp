@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/tiles.h"
+#include "tileops/nearest.h"
 #include "tileops/smooth.h"
 
 namespace {
@@ -69,11 +70,9 @@ TEST_F(SmoothTest, DistanceCountsEvenSpreadLessThanOneComponent) {
         {20, 20, 20, 10, 20, 30, 26}, {63, 0, 0, 0, 0, 0, 105}, {63, 0, 63, 0, 63, 0, 189},
         {17, 17, 17, 17, 17, 17, 0},
     };
+    auto u8 = [](int v) { return static_cast<std::uint8_t>(v); };
     for (const auto& c : cases) {
-        video::SetPal(200, static_cast<std::uint8_t>(c.pr), static_cast<std::uint8_t>(c.pg), static_cast<std::uint8_t>(c.pb));
-        EXPECT_EQ(smooth::ColourDistance(static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
-                                         static_cast<std::uint8_t>(c.b), 200),
-                  c.distance)
+        EXPECT_EQ(nearest::Distance(u8(c.r), u8(c.g), u8(c.b), u8(c.pr), u8(c.pg), u8(c.pb)), c.distance)
             << c.r << "," << c.g << "," << c.b << " to " << c.pr << "," << c.pg << "," << c.pb;
     }
 }
@@ -82,34 +81,34 @@ TEST_F(SmoothTest, NearestColourKeepsTheEarliestOfEqualCandidates) {
     FillPalette(63, 63, 63);
     video::SetPal(0, 20, 30, 40);
     video::SetPal(64, 20, 30, 40);
-    EXPECT_EQ(smooth::NearestColour(20, 30, 40), 0) << "the background comes first";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 20, 30, 40), 0) << "the background comes first";
 
     video::SetPal(0, 63, 63, 63);
     video::SetPal(90, 11, 10, 10);
     video::SetPal(100, 10, 11, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 90) << "equal distances: the lower index";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 90) << "equal distances: the lower index";
     video::SetPal(150, 10, 10, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 150) << "a nearer later candidate wins";
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 150) << "a nearer later candidate wins";
     video::SetPal(120, 10, 10, 10);
-    EXPECT_EQ(smooth::NearestColour(10, 10, 10), 120);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 10, 10, 10), 120);
 }
 
 TEST_F(SmoothTest, NearestColourOffersOnlyTheBackgroundAndTheChooser) {
     FillPalette(63, 63, 63);
     for (int e : {1, 5, 63, 189, 200, 255}) video::SetPal(static_cast<std::uint8_t>(e), 30, 30, 30);
-    EXPECT_EQ(smooth::NearestColour(30, 30, 30), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 30, 30, 30), 0);
     video::SetPal(188, 30, 30, 30);
-    EXPECT_EQ(smooth::NearestColour(30, 30, 30), 188);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 30, 30, 30), 188);
 }
 
 TEST_F(SmoothTest, EditorPaletteBlackIsTheBackgroundUntilItTurnsGrey) {
     EditorPalette();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 0);
     editorscreen::SetBackgroundGrey();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 128);
-    EXPECT_EQ(smooth::NearestColour(32, 32, 32), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 128);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 32, 32, 32), 0);
     editorscreen::SetBackgroundBlack();
-    EXPECT_EQ(smooth::NearestColour(0, 0, 0), 0);
+    EXPECT_EQ(smooth::NearestColour(smooth::ReadPalette(), 0, 0, 0), 0);
 }
 
 // The centre counts eight times, each neighbour once, the sum is divided by
@@ -172,10 +171,9 @@ TEST_F(SmoothTest, UniformChooserColoursStayAsTheyAre) {
     int kept = 0;
     for (int k = 64; k <= 188; ++k) {
         // Only a colour that no earlier candidate also has can come back.
-        std::uint8_t r, g, b;
-        video::GetPal(static_cast<std::uint8_t>(k), r, g, b);
-        bool earlier = smooth::ColourDistance(r, g, b, 0) == 0;
-        for (int e = 64; e < k; ++e) earlier = earlier || smooth::ColourDistance(r, g, b, static_cast<std::uint8_t>(e)) == 0;
+        const editorpalette::Palette dac = smooth::ReadPalette();
+        bool earlier = dac[0] == dac[k];
+        for (int e = 64; e < k; ++e) earlier = earlier || dac[e] == dac[k];
         if (earlier) continue;
         ++kept;
         const Tile t = Uniform(static_cast<std::uint8_t>(k));
@@ -283,6 +281,44 @@ TEST_F(SmoothTest, ToneRisesWithThePixelAndEndsInSilence) {
     Tones();
     smooth::SmoothNeighbours();
     EXPECT_EQ(Tones(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel change itself needs no PC: a tile, the colours, a picture around.
+TEST(SmoothPure, TheCommandsResultIsTheTilesAndThePalettesAlone) {
+    const editorpalette::Palette& palette = editorpalette::EditorPalette;
+    for (unsigned seed : {61u, 62u, 63u}) {
+        const Tile t = Pattern(seed);
+        const Tile wrapped = smooth::SmoothedWrap(t, palette);
+        // The same tile all round: the picture is the wrapped tile.
+        smooth::Around around;
+        for (int y = -1; y <= 20; ++y)
+            for (int x = -1; x <= 20; ++x)
+                around[(y + 1) * smooth::AroundSide + x + 1] = t[((y + 20) % 20) * 20 + (x + 20) % 20];
+        EXPECT_EQ(smooth::SmoothedAmong(around, palette), wrapped) << seed;
+        EXPECT_NE(wrapped, t) << seed;
+    }
+    // A grey background is nearer to a grey than the chooser's.
+    editorpalette::Palette grey = palette;
+    grey[0] = {32, 32, 32};
+    EXPECT_EQ(smooth::SmoothedWrap(Uniform(0), palette), Uniform(0));
+    EXPECT_EQ(smooth::SmoothedWrap(Uniform(0), grey), Uniform(0));
+    EXPECT_EQ(smooth::NearestColour(grey, 0, 0, 0), 128);
+}
+
+TEST_F(SmoothTest, TheCommandIsThePureSmoothingInTheDacsColours) {
+    EditorPalette();
+    editorscreen::SetBackgroundGrey();
+    const Tile t = Pattern(64);
+    EXPECT_EQ(Wrapped(t), smooth::SmoothedWrap(t, smooth::ReadPalette()));
+    editorpalette::Palette dac{};
+    for (int e = editorpalette::TileColoursFirst; e <= editorpalette::TileColoursLast; ++e)
+        dac[e] = editorpalette::EditorPalette[e];
+    dac[0] = {32, 32, 32};
+    EXPECT_EQ(smooth::ReadPalette(), dac);
 }
 
 }  // namespace

@@ -39,4 +39,12 @@ constexpr std::uint8_t NearestOf(DistanceTo distanceTo) {
     return best;
 }
 
+// The nearest of the candidates to (r, g, b) among the colours of `palette`.
+constexpr std::uint8_t NearestIn(const editorpalette::Palette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return NearestOf([&](std::uint8_t entry) {
+        const editorpalette::Rgb& p = palette[entry];
+        return Distance(r, g, b, p.red, p.green, p.blue);
+    });
+}
+
 }  // namespace nearest

@@ -10,28 +10,70 @@ namespace paint {
 namespace {
 
 using tileset::Pixel;
+using tileset::Tile;
 using tileset::TileSide;
 
-// The checker pixels, (2i, 2j) and (2i + 1, 2j + 1), in their fixed order.
+// The checker pixels, (2i, 2j) and (2i + 1, 2j + 1).
 template <typename Change>
-void ForEachCheckerPixel(Change change) {
-    tileset::Tile& tile = tileset::Current();
+Tile CheckerChanged(Tile tile, Change change) {
     for (int i = 0; i < TileSide / 2; ++i) {
         for (int j = 0; j < TileSide / 2; ++j) {
             change(Pixel(tile, 2 * i, 2 * j));
             change(Pixel(tile, 2 * i + 1, 2 * j + 1));
         }
     }
+    return tile;
 }
 
 template <typename Change>
-void ForEachPixel(Change change) {
-    tileset::Tile& tile = tileset::Current();
-    for (int c = 0; c < TileSide; ++c)
-        for (int r = 0; r < TileSide; ++r) change(Pixel(tile, c, r));
+Tile EveryPixelChanged(Tile tile, Change change) {
+    for (std::uint8_t& p : tile) change(p);
+    return tile;
+}
+
+constexpr std::uint8_t RampFirst = 84;
+constexpr std::uint8_t RampLast = 93;
+constexpr std::uint8_t CycledFirst = 179;
+
+// The current tile becomes `changed`, shown in the three views.
+void Apply(const Tile& changed) {
+    tileset::Current() = changed;
+    editorscreen::DrawTileViews();
 }
 
 }  // namespace
+
+Tile CheckerMixed(const Tile& tile, std::uint8_t colour) {
+    return CheckerChanged(tile, [colour](std::uint8_t& p) { p = colour; });
+}
+
+Tile CheckeredUp(const Tile& tile) {
+    return CheckerChanged(tile, [](std::uint8_t& p) { ++p; });
+}
+
+Tile CheckeredDown(const Tile& tile) {
+    return CheckerChanged(tile, [](std::uint8_t& p) { --p; });
+}
+
+// Background stays background; the brightest index wraps round into it.
+Tile Brightened(const Tile& tile) {
+    return EveryPixelChanged(tile, [](std::uint8_t& p) {
+        if (p != 0) ++p;
+    });
+}
+
+Tile Darkened(const Tile& tile) {
+    return EveryPixelChanged(tile, [](std::uint8_t& p) {
+        if (p != 0) --p;
+    });
+}
+
+// The blue ramp onto the cycled range, one for one.
+Tile BlueRampRemapped(const Tile& tile) {
+    return EveryPixelChanged(tile, [](std::uint8_t& p) {
+        if (p >= RampFirst && p <= RampLast) p = static_cast<std::uint8_t>(p - RampFirst + CycledFirst);
+    });
+}
 
 // Called on every pass while the button is held over the grid, so a pixel
 // that already has the colour costs nothing: no drawing, no frame copy.
@@ -54,48 +96,24 @@ void FillWithDrawColour() {
     editorscreen::DrawTileViews();
 }
 
-void CheckerMix() {
-    const std::uint8_t colour = tileset::DrawColour;
-    ForEachCheckerPixel([colour](std::uint8_t& p) { p = colour; });
-    editorscreen::DrawTileViews();
-}
+void CheckerMix() { Apply(CheckerMixed(tileset::Current(), tileset::DrawColour)); }
 
-void CheckerUp() {
-    ForEachCheckerPixel([](std::uint8_t& p) { ++p; });
-    editorscreen::DrawTileViews();
-}
+void CheckerUp() { Apply(CheckeredUp(tileset::Current())); }
 
-void CheckerDown() {
-    ForEachCheckerPixel([](std::uint8_t& p) { --p; });
-    editorscreen::DrawTileViews();
-}
+void CheckerDown() { Apply(CheckeredDown(tileset::Current())); }
 
-// Background stays background; the brightest index wraps round into it.
 void BrightenTile() {
-    ForEachPixel([](std::uint8_t& p) {
-        if (p != 0) ++p;
-    });
-    editorscreen::DrawTileViews();
+    Apply(Brightened(tileset::Current()));
     mouse::RefreshScreen();
 }
 
 void DarkenTile() {
-    ForEachPixel([](std::uint8_t& p) {
-        if (p != 0) --p;
-    });
-    editorscreen::DrawTileViews();
+    Apply(Darkened(tileset::Current()));
     mouse::RefreshScreen();
 }
 
-// The blue ramp 84..93 onto the cycled range 179..188, one for one.
 void RemapBlueRamp() {
-    constexpr std::uint8_t RampFirst = 84;
-    constexpr std::uint8_t RampLast = 93;
-    constexpr std::uint8_t CycledFirst = 179;
-    ForEachPixel([](std::uint8_t& p) {
-        if (p >= RampFirst && p <= RampLast) p = static_cast<std::uint8_t>(p - RampFirst + CycledFirst);
-    });
-    editorscreen::DrawTileViews();
+    Apply(BlueRampRemapped(tileset::Current()));
     mouse::RefreshScreen();
 }
 

@@ -58,37 +58,23 @@ void FlipTile() {
     Show();
 }
 
-void ShiftTile(std::uint8_t direction) {
-    Tile& tile = tileset::Current();
-    std::uint8_t line[TileSide];
+Tile Shifted(const Tile& old, std::uint8_t direction) {
     switch (direction) {
         case 1:  // left
-            for (int r = 0; r < TileSide; ++r) line[r] = Pixel(tile, 0, r);
-            for (int c = 1; c <= Last; ++c)
-                for (int r = 0; r < TileSide; ++r) Pixel(tile, c - 1, r) = Pixel(tile, c, r);
-            for (int r = 0; r < TileSide; ++r) Pixel(tile, Last, r) = line[r];
-            break;
+            return Rebuilt(old, [](const Tile& t, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = t[r * TileSide + (c + 1) % TileSide]; });
         case 2:  // up
-            for (int c = 0; c < TileSide; ++c) line[c] = Pixel(tile, c, 0);
-            for (int r = 1; r <= Last; ++r)
-                for (int c = 0; c < TileSide; ++c) Pixel(tile, c, r - 1) = Pixel(tile, c, r);
-            for (int c = 0; c < TileSide; ++c) Pixel(tile, c, Last) = line[c];
-            break;
+            return Rebuilt(old, [](const Tile& t, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = t[((r + 1) % TileSide) * TileSide + c]; });
         case 3:  // right
-            for (int r = 0; r < TileSide; ++r) line[r] = Pixel(tile, Last, r);
-            for (int c = Last - 1; c >= 0; --c)
-                for (int r = 0; r < TileSide; ++r) Pixel(tile, c + 1, r) = Pixel(tile, c, r);
-            for (int r = 0; r < TileSide; ++r) Pixel(tile, 0, r) = line[r];
-            break;
+            return Rebuilt(old, [](const Tile& t, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = t[r * TileSide + (c + Last) % TileSide]; });
         case 4:  // down
-            for (int c = 0; c < TileSide; ++c) line[c] = Pixel(tile, c, Last);
-            for (int r = Last - 1; r >= 0; --r)
-                for (int c = 0; c < TileSide; ++c) Pixel(tile, c, r + 1) = Pixel(tile, c, r);
-            for (int c = 0; c < TileSide; ++c) Pixel(tile, c, 0) = line[c];
-            break;
+            return Rebuilt(old, [](const Tile& t, Tile& scratch, int c, int r) { Pixel(scratch, c, r) = t[((r + Last) % TileSide) * TileSide + c]; });
         default:
-            break;
+            return old;
     }
+}
+
+void ShiftTile(std::uint8_t direction) {
+    tileset::Current() = Shifted(tileset::Current(), direction);
     Show();
     // A held key repeats faster than a shift is drawn; what piled up meanwhile
     // must not scroll on after the key is let go.

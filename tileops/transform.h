@@ -13,6 +13,9 @@ namespace transform {
 tileset::Tile Rotated(const tileset::Tile& tile);   // clockwise: top-left goes top-right
 tileset::Tile Mirrored(const tileset::Tile& tile);  // left and right swapped
 tileset::Tile Flipped(const tileset::Tile& tile);   // top and bottom swapped
+// Scrolled by one pixel with wrap-round: 1 left, 2 up, 3 right, 4 down; any
+// other direction leaves the tile as it is.
+tileset::Tile Shifted(const tileset::Tile& tile, std::uint8_t direction);
 
 void RotateTile();
 void MirrorTile();

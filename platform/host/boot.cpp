@@ -17,6 +17,7 @@
 #include "platform/host/headless.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
+#include "platform/host/save.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
 
@@ -93,17 +94,20 @@ void InstallSignalHandlers() {
         if (sigismember(&ending, signal) == 1) Handle(signal, OnEnd, 0, ending);
     Handle(SIGTSTP, OnStop, SA_RESTART, ending);
     for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
-        // Leave a handler that someone else put there (a sanitizer's) alone.
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            (current.sa_flags & SA_SIGINFO) == 0) {
-            Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
-        }
+        // A handler that someone else put there (a sanitizer's) is put back:
+        // one call sets ours and gives the one before.
+        struct sigaction crash {}, previous {};
+        crash.sa_handler = OnCrash;
+        sigemptyset(&crash.sa_mask);
+        crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+        if (sigaction(signal, &crash, &previous) == 0 &&
+            (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0))
+            sigaction(signal, &previous, nullptr);
     }
     // Console output to a closed pipe is dropped, as a console write reports
     // nothing; a file past the size limit is a failed write, not the end.
     Handle(SIGPIPE, SIG_IGN, 0);
-    Handle(SIGXFSZ, SIG_IGN, 0);
+    files::IgnoreFileSizeSignal();
 }
 
 // A descriptor 0, 1 or 2 that the program was started without would be

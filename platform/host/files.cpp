@@ -16,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
-#include <iostream>
 #include <set>
 #include <vector>
 
@@ -222,10 +221,10 @@ std::string AsThePcFindsIt(const std::string& name) {
     if (matches.size() == 1) return matches.front();
     static std::set<std::string> told;
     if (matches.size() > 1 && told.insert(name).second)
-        std::cerr << program_invocation_short_name << ": " << host::ShellWord(name) << ": " << Listed(matches)
-                  << (matches.size() == 2 ? " both match it ignoring case; neither is taken"
-                                          : " match it ignoring case; none is taken")
-                  << '\n' << std::flush;
+        std::fprintf(stderr, "%s: %s: %s%s\n", program_invocation_short_name, host::ShellWord(name).c_str(),
+                     Listed(matches).c_str(),
+                     matches.size() == 2 ? " both match it ignoring case; neither is taken"
+                                         : " match it ignoring case; none is taken");
     return name;
 }
 

@@ -56,6 +56,19 @@ inline int ReadByte(File& file, std::uint8_t& byte, std::size_t& got) {
     }
     return Read(file, &byte, 1, got);
 }
+// The bytes that the read-ahead buffer holds from the read position on, as
+// [from, to); none while a fault is armed. A decoder may take them in place
+// and then move the read position past those it used with Skip.
+struct Ahead {
+    const std::uint8_t* from = nullptr;
+    const std::uint8_t* to = nullptr;
+};
+inline Ahead Buffered(const File& file) {
+    const std::uint64_t offset = file.position - file.bufferStart;
+    if (detail::armedFaults != 0 || file.position < file.bufferStart || offset >= file.bufferFill) return {};
+    return {file.buffer + offset, file.buffer + file.bufferFill};
+}
+inline void Skip(File& file, std::size_t bytes) { file.position += bytes; }
 int Flush(File& file);  // to the disk: fsync
 int Close(File& file);
 

@@ -33,6 +33,7 @@ struct Headless final : Backend {
     }
 
     bool ShowsPictures() override { return record != nullptr && record->watched; }
+    bool TakesPictures() override { return record != nullptr; }
 
     void Pump() override {}
     // Virtual time moves on. A real program's run waits for its key script

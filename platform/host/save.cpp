@@ -59,13 +59,6 @@ struct EndSignalsHeld {
     EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
 };
 
-// A file past the size limit is a failed write (EFBIG), not the end of the program.
-void IgnoreFileSizeSignal() {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGXFSZ, &action, nullptr);
-}
 
 // The folder of the file that a save writes, held open, and the file's own
 // name in it. Every later step works relative to the folder, so that the
@@ -174,13 +167,35 @@ void DropTemporary() {
 
 // The new file takes the old one's name; a new name never replaces a file
 // that appeared under it meanwhile.
-int RenameTemporary(const Place& place, bool newName, bool durable) {
+// A new file that is not flushed takes the place of the old one by an
+// exchange of the two names, and the old file then goes under the
+// temporary name: replaced by a plain rename, ext4 would write the new
+// file's blocks out there and then (its guard for programs that replace a
+// file without a flush), which costs more than a conversion. The name
+// always holds the old file or the new one. True when it was done; false,
+// with nothing changed, where the exchange is not for this file (a file
+// system without it, another file under the name by now).
+bool ExchangeWithOld(const Place& place, const struct stat& old) {
+    if (renameat2(place.folder, temporaryName, place.folder, place.base.c_str(), RENAME_EXCHANGE) != 0) return false;
+    struct stat out;
+    if (fstatat(place.folder, temporaryName, &out, AT_SYMLINK_NOFOLLOW) != 0 || out.st_dev != old.st_dev ||
+        out.st_ino != old.st_ino) {
+        renameat2(place.folder, temporaryName, place.folder, place.base.c_str(), RENAME_EXCHANGE);
+        return false;
+    }
+    unlinkat(place.folder, temporaryName, 0);
+    return true;
+}
+
+int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
     EndSignalsHeld held;
     if (const int e = Injected(Op::Rename)) return e;
     int done = -1;
-    if (newName) {
+    if (old == nullptr) {
         done = renameat2(place.folder, temporaryName, place.folder, place.base.c_str(), RENAME_NOREPLACE);
         if (done != 0 && errno != EINVAL && errno != ENOSYS) return errno;  // else a file system without the flag
+    } else if (!durable && ExchangeWithOld(place, *old)) {
+        done = 0;
     }
     if (done != 0 && renameat(place.folder, temporaryName, place.folder, place.base.c_str()) != 0) return errno;
     temporaryHeld = 0;
@@ -301,7 +316,7 @@ int WriteAndRename(const Place& place, const struct stat* old, const void* bytes
         error = errno;
     if (error == 0 && durable) error = Flush(file);
     if (const int e = Close(file); error == 0) error = e;
-    if (error == 0) error = RenameTemporary(place, old == nullptr, durable);
+    if (error == 0) error = RenameTemporary(place, old, durable);
     if (error != 0) DropTemporary();
     // A name that something is mounted on (a file that a container or a
     // portal shares) cannot be renamed over: its file is written itself.
@@ -420,6 +435,17 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
         if (e != KeepInPlace) return e;
     }
     return WriteInPlace(place, old, bytes, size, durable);
+}
+
+// Once is enough: nothing in these programs sets it back.
+void IgnoreFileSizeSignal() {
+    static bool ignored = false;
+    if (ignored) return;
+    ignored = true;
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void RemoveTemporaryOnSignal() {

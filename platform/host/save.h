@@ -32,6 +32,10 @@ namespace pc::files {
 enum class Durable { Always, Never };
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable = Durable::Always);
 
+// A file past the size limit becomes a failed write (EFBIG), not the end of
+// the program: SIGXFSZ is ignored from here on. SaveWhole does it itself.
+void IgnoreFileSizeSignal();
+
 // For the handler of a signal that ends the program (SIGTERM, SIGHUP): the
 // new file of a save that is under way is removed. Async-signal-safe.
 void RemoveTemporaryOnSignal();

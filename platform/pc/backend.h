@@ -34,6 +34,9 @@ struct Backend {
     // Whether what Present shows reaches anyone (a window does; a backend
     // that only keeps the frame in memory does not).
     virtual bool ShowsPictures() { return true; }
+    // Whether Present does anything at all (a backend that neither shows nor
+    // keeps the picture is not handed one, nor is the frame copied for it).
+    virtual bool TakesPictures() { return true; }
 
     // Takes in pending OS events: keys go to the PC's keyboard buffer through
     // pc::input, pointer moves and buttons likewise. Never blocks.

@@ -45,6 +45,10 @@ std::uint8_t CurrentMode();
 // shows nothing (headless) and outside the graphics mode. A program that
 // draws in steps only to be watched may then draw just the end result.
 bool PresentCanHappen();
+// Whether the frame goes anywhere at all: false on a backend that neither
+// shows nor keeps it (headless, outside tests), where a program that only
+// draws for the eye may leave the frame alone.
+bool FrameIsTaken();
 
 // --- BIOS keyboard (INT 16h) ------------------------------------------------
 // Entries are (scan code << 8) | character, as function 0 returns them.

@@ -38,9 +38,23 @@ struct Mouse {
     int hideCounter = -1;  // shown at 0
 };
 
+// Memory mapped fresh from the system: zero, and a page costs nothing until
+// it is written, so that a run that shows no picture (headless) never pays
+// for the frames it does not draw.
+struct FreshPages {
+    explicit FreshPages(std::size_t bytes);
+    ~FreshPages();
+    FreshPages(const FreshPages&) = delete;
+    FreshPages& operator=(const FreshPages&) = delete;
+    std::uint8_t* const bytes;
+    const std::size_t size;
+};
+
 struct State {
     std::unique_ptr<Backend> backend;
-    std::uint8_t vram[SegmentSize] = {};
+    FreshPages frames{SegmentSize + FrameBytes};
+    std::uint8_t* const vram = frames.bytes;  // SegmentSize bytes
+    bool vramWritten = false;                  // since the last mode set cleared it
     Dac dac;
     std::array<std::uint32_t, 256> colours{};
     bool coloursStale = true;
@@ -60,7 +74,7 @@ struct State {
     bool closeRequested = false;
 
     // What the backend shows now.
-    std::uint8_t shown[FrameBytes] = {};
+    std::uint8_t* const shown = frames.bytes + SegmentSize;  // FrameBytes
     bool everShown = false;
     bool shownCursor = false;
     int shownCursorX = -1, shownCursorY = -1;

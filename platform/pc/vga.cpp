@@ -1,7 +1,10 @@
 // The VGA in mode 0x13 and text mode: the frame segment at 0xA000, the DAC's
 // ports 3C7h-3C9h, input status 1 (3DAh) with its retrace bit, the mode set
 // of INT 10h, and when the picture is handed to the backend.
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 #include "platform/pc/pcstate.h"
 #include "platform/pc/testhooks.h"
@@ -27,9 +30,17 @@ void RebuildColours(State& s) {
     s.shownColoursStale = true;
 }
 
-// At most once a refresh.
+FreshPages::FreshPages(std::size_t bytes)
+    : bytes(static_cast<std::uint8_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))),
+      size(bytes) {
+    if (this->bytes == MAP_FAILED) throw std::bad_alloc();
+}
+
+FreshPages::~FreshPages() { munmap(bytes, size); }
+
+// At most once a refresh, and only to a backend that takes pictures.
 void MaybePresent(State& s) {
-    if (s.mode != ModeGraphics) return;
+    if (s.mode != ModeGraphics || !s.backend->TakesPictures()) return;
     const std::uint64_t now = s.backend->Microseconds();
     // A call that may have changed the picture (the DAC, the mode, the
     // cursor, a request for the frame's segment) is looked at as soon as a
@@ -70,6 +81,7 @@ std::uint8_t* VideoMemory() {
     State& s = S();
     MaybePresent(s);
     s.hint = true;  // the caller is about to write
+    s.vramWritten = true;
     return s.vram;
 }
 
@@ -132,7 +144,9 @@ std::uint8_t InPort(std::uint16_t port) {
 void SetMode(std::uint8_t mode) {
     State& s = S();
     if (mode == ModeGraphics) {
-        std::memset(s.vram, 0, sizeof s.vram);
+        // Fresh pages are zero already: only a written segment is cleared.
+        if (s.vramWritten) std::memset(s.vram, 0, SegmentSize);
+        s.vramWritten = false;
         // The BIOS default palette begins with the 16 text colours; entry 0 is black.
         static constexpr std::uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
@@ -169,6 +183,8 @@ bool PresentCanHappen() {
     State& s = S();
     return s.mode == ModeGraphics && s.backend->ShowsPictures();
 }
+
+bool FrameIsTaken() { return S().backend->TakesPictures(); }
 
 long PresentCount() { return S().presents; }
 std::uint64_t LastPresentMicros() { return S().lastPresent; }

@@ -194,7 +194,7 @@ TEST_F(EditorColours, NearestIsTheSmoothingsChoiceFromTheDac) {
         const auto r = static_cast<std::uint8_t>(value(random)), g = static_cast<std::uint8_t>(value(random)),
                    b = static_cast<std::uint8_t>(value(random));
         ASSERT_EQ(formats::NearestEditorColour(r, g, b),
-                  smooth::NearestColour(formats::To6(r), formats::To6(g), formats::To6(b)))
+                  smooth::NearestColour(smooth::ReadPalette(), formats::To6(r), formats::To6(g), formats::To6(b)))
             << int(r) << " " << int(g) << " " << int(b);
     }
 }
