@@ -72,6 +72,10 @@ sigset_t EndingSignals() {
 }
 
 void EndFromOutside(int signal, int exitCode) {
+    // The first end is the one: a hang-up both ends the terminal's read and
+    // sends SIGHUP, which must not run a second rescue inside this one's.
+    const sigset_t ending = EndingSignals();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
     files::RemoveTemporaryOnSignal();
     if (signalSave != nullptr && signal != SIGQUIT) signalSave(signal);
     terminal::Restore();
