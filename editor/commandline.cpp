@@ -17,6 +17,8 @@ constexpr pc::options::Program Program = {
     "Usage: tiledit [NAME]\n"
     "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
     "Only the first 8 characters of NAME are used; it may carry a directory.\n"
+    "  --recover       open the unsaved tiles that NAME's newest recovery file\n"
+    "                  holds\n"
     "  --palette FILE  show the tiles in the colours of a palette file, as\n"
     "                  palconv reads it: its entries 1 to 240\n"
     "  --scale MODE    how the window scales the screen: sharp (every pixel the\n"

@@ -13,8 +13,8 @@ struct Options {
     // The set's name as typed; empty without one (startup::NameFromArgument
     // makes SetName of it).
     std::string name;
-    // Read, and not yet acted on: their parts of the program come.
     bool recover = false;  // --recover: the tiles of NAME's recovery file as unsaved changes
+    // Read, and not yet acted on: their parts of the program come.
     std::string palette;   // --palette FILE: the tiles shown in the file's colours
     std::string scale;     // --scale MODE: how the window scales the frame
     pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;  // the MODE

@@ -2,6 +2,7 @@
 
 #include "editor/blockimport.h"
 #include "editor/dialogs.h"
+#include "editor/recovery.h"
 #include "editor/signalsave.h"
 #include "tileset/tileset.h"
 #include "editor/undo.h"
@@ -370,7 +371,9 @@ void EditLoop() {
     mouse::MouseSetRange(RangeLeft, RangeRight, RangeTop, RangeBottom);
     ExitFlag = false;
     undo::ClearHistory();
+    recovery::EditingStarts();
     do {
+        recovery::Pass();
         ReadKeyOfPass();
         if (mouse::MouseButtonDown())
             MouseSection();

@@ -1,5 +1,6 @@
 // tiledit: the tile editor's program start.
 #include "editor/commandline.h"
+#include "editor/recovery.h"
 #include "editor/signalsave.h"
 #include "editor/startup.h"
 #include "platform/host/boot.h"
@@ -13,13 +14,21 @@ int main(int argc, char** argv) {
     commandline::Options options;
     if (const int code = commandline::Parse(argc, argv, options); code != pc::options::Run) return code;
     if (const int code = commandline::ReadPalette(options); code != pc::options::Run) return code;
+    // Nothing to recover is a command that cannot be carried out, answered
+    // as a wrong command line is, before anything starts.
+    if (options.recover) {
+        if (!recovery::CanRecover(startup::NameFromArgument(options.name))) return pc::options::Misused;
+        recovery::RecoverAtStart();
+    }
     const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
     if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
+    recovery::WritePauses(pc::RealTime());
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {
         startup::RunTiledit(options);
     } catch (const pc::ProgramEnd& end) {
+        signalsave::SaveAtEnd();
         return end.code;
     }
 }

@@ -1,24 +1,70 @@
-// Keeping the tiles when the terminal goes away or the editor is killed:
-// when they hold edits that are not stored, the signal handler writes the 20
-// tiles in memory beside the set file, to "<SetName>.set.save", or to
-// "<SetName>.set.save.1", ".2", ... when that exists, never over the set
-// file or any file that is already there.
+// The run's recovery file: the tiles in memory, kept beside the set file
+// while they hold edits that are not stored, as "<SetName>.set.save", or
+// ".1", ".2", ... when an earlier run's file has that name; in the state
+// folder ($XDG_STATE_HOME/tiledit/ or ~/.local/state/tiledit/) when the
+// set's folder cannot take it. A run owns one such file. It is always whole
+// (a new file renamed over the old one, flushed first), made only under a
+// name that nothing holds, never through a link and never over a file that
+// is not the run's own. Every write works in fixed memory with calls that a
+// signal handler may make, so that the end from a signal or a crash writes
+// the same file in the same way as a pause in the editing does.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace signalsave {
 
-// Builds the save file's name and the messages from the current SetName and
-// arms the handler. Called whenever SetName takes a new value (outside any
-// signal handler: it allocates nothing there but may here).
+// The numbers after the first name: ".1" to ".9999".
+constexpr unsigned LastNumber = 9999;
+
+// Where the recovery files of a set may lie: the set's own folder first,
+// then the state folder (absent without $XDG_STATE_HOME or $HOME, or when
+// the name would not fit). A file there is `folder/prefix` or
+// `folder/prefix.N`, shown as `shown` followed by its name from `prefix` on.
+struct Place {
+    std::string folder;  // as the system opens it ("." for the current one)
+    std::string prefix;  // "Tiles.set.save", or in the state folder "%home%ann%Tiles.set.save"
+    std::string shown;   // "", "sub/", or the state folder with its slash
+};
+std::vector<Place> PlacesOf(const std::string& setName);
+// A file's name in a place: the prefix, then ".N" for N > 0.
+std::string FileName(const Place& place, unsigned number);
+
+// A new run: no file owned, nothing kept, no end yet.
+void StartRun();
+// Takes the names from the current SetName and arms the end. Called
+// whenever SetName takes a new value (never from a handler: it allocates).
+// A file that the run owns under the old name is removed at the next write.
 void NoteSetName();
-// The tile blocks are about to be given back: the handler must not touch them.
+// The tile blocks are about to be given back: a copy of them is kept for an
+// end that comes afterwards.
 void Disarm();
 
-// The handler's work: async-signal-safe calls only (open, write, fsync,
-// close, unlink).
-void SaveOnSignal(int signal);
+// Writes 8000 bytes laid out as the set file as the run's recovery file,
+// with the ending signals held. `besideSet` and `inState` are the errors in
+// the two places (0: not tried or fine).
+struct Written {
+    bool done = false;
+    int besideSet = 0;
+    int inState = 0;
+};
+Written WriteNow(const std::uint8_t* set);
+// The run's file is removed (the tiles equal the stored set again).
+void RemoveNow();
+bool Owns();
+std::string OwnedShown();
+// The file at `place` number `number` is the run's own from now on (the
+// tiles it holds were put in memory). False when it is not a regular file.
+bool Adopt(int place, unsigned number);
 
-// The first name the handler tries, for the caller's messages and tests.
-const char* SavePath();
+// The end from a signal, a lost terminal or display, or a crash: when the
+// tiles differ from the stored set, they go into the run's recovery file and
+// one line on standard error names it; when they do not, the run's file is
+// removed. Once a run, whoever comes first. Async-signal-safe.
+void SaveOnSignal(int signal);
+// The same at the program's own end (Esc, EXIT, the break, a run-time error).
+void SaveAtEnd();
 
 }  // namespace signalsave

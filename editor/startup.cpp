@@ -7,6 +7,7 @@
 #include "editor/editloop.h"
 #include "screen/names.h"
 #include "editor/namehint.h"
+#include "editor/recovery.h"
 #include "editor/signalsave.h"
 #include "tileset/tileset.h"
 #include "platform/pc/pc.h"
@@ -68,6 +69,7 @@ void StartUp(const commandline::Options& options) {
     console::WriteLine("Pointers set up");
 
     tileset::SetName = NameFromArgument(argument);
+    signalsave::StartRun();
     signalsave::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
@@ -80,6 +82,7 @@ void StartUp(const commandline::Options& options) {
     console::WriteLine(found ? "File found" : "File not found, creating new.");
     pc::SetTitleSource(WindowTitle);
     namehint::WriteStartUpHints(argument, tileset::SetName, found);
+    recovery::AfterLoad(found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.

@@ -101,6 +101,7 @@ void CloseStrokeWith(const std::uint8_t* after) {
 }
 
 void Exchange(Step& step) {
+    tileset::BeginChange();
     if (step.wholeSet) {
         for (int t = 0; t < TileCount; ++t)
             std::swap_ranges(tileset::TileSet[t]->begin(), tileset::TileSet[t]->end(), step.pixels.begin() + t * TileBytes);
@@ -109,6 +110,7 @@ void Exchange(Step& step) {
         std::swap_ranges(tile.begin(), tile.end(), step.pixels.begin());
     }
     tileset::CurrentTile = step.tile;
+    tileset::EndChange();
 }
 
 }  // namespace
@@ -124,9 +126,11 @@ void ClearHistory() {
 void BeginStep() {
     for (int t = 0; t < TileCount; ++t) std::copy(tileset::TileSet[t]->begin(), tileset::TileSet[t]->end(), Before.begin() + t * TileBytes);
     BeforeTile = tileset::CurrentTile;
+    tileset::BeginChange();
 }
 
 void EndStep() {
+    tileset::EndChange();
     int changed = 0;
     std::uint8_t which = 0;
     for (int t = 0; t < TileCount; ++t) {
@@ -168,6 +172,11 @@ bool Redo() {
     if (Done == History.size()) return false;
     Exchange(History[Done++]);
     return true;
+}
+
+void RecordWholeSet(const std::uint8_t* before) {
+    CloseStroke();
+    Push(Step{tileset::CurrentTile, true, std::vector<std::uint8_t>(before, before + tileset::SetFileBytes)});
 }
 
 std::size_t HistoryUse() { return Held; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace undo {
 
@@ -35,6 +36,11 @@ void CloseStroke();
 // there is no such step. A new step drops the steps that could be redone.
 bool Undo();
 bool Redo();
+
+// One step of the whole set, already made: the tiles in memory are its
+// result, and its undo gives back `before` (8000 bytes, laid out as the set
+// file). For tiles put in memory from elsewhere, such as a recovery file.
+void RecordWholeSet(const std::uint8_t* before);
 
 // What the history holds now, in bytes (at most HistoryBytes).
 std::size_t HistoryUse();

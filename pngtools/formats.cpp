@@ -183,13 +183,15 @@ bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& w
         found = &text;
         spare = value;
     }
-    btm.fill(0);
+    // Entries past a short palette are 0; the pixels and the spare byte
+    // fill all the rest.
+    std::fill_n(btm.begin(), BtmPaletteBytes, std::uint8_t{0});
     for (std::size_t e = 0; e < source.palette.size() && e < 256; ++e) {
         btm[3 * e] = To6(source.palette[e].red);
         btm[3 * e + 1] = To6(source.palette[e].green);
         btm[3 * e + 2] = To6(source.palette[e].blue);
     }
-    std::copy(source.pixels.begin(), source.pixels.end(), btm.begin() + BtmPaletteBytes);
+    std::copy_n(source.pixels.begin(), pc::FrameBytes, btm.begin() + BtmPaletteBytes);
     btm[BtmSpareAt] = static_cast<std::uint8_t>(spare);
     return true;
 }

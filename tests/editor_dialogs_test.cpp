@@ -219,8 +219,8 @@ struct ClickAgainCase {
 std::ostream& operator<<(std::ostream& out, const ClickAgainCase& c) { return out << c.name; }
 
 const ClickAgainCase ClickAgainCases[] = {
-    {"Save", 518, 178, {"ask:SAVE", "box:File Saved"}},
-    {"Load", 438, 178, {"ask:LOAD", "box:  Loaded"}},
+    {"Save", at::X(editorscreen::SaveButton), at::Y(editorscreen::SaveButton), {"ask:SAVE", "box:File Saved"}},
+    {"Load", at::X(editorscreen::LoadButton), at::Y(editorscreen::LoadButton), {"ask:LOAD", "box:  Loaded"}},
 };
 
 struct ClickAgain : DialogTest, ::testing::WithParamInterface<ClickAgainCase> {};
@@ -322,8 +322,10 @@ TEST_F(DialogTest, NameEditorShowsTheTextAndTheShadedCursor) {
 // keys only); the click that opened the field is spent on it, so a button
 // that the pointer ends over does not act by itself when Enter ends the edit.
 TEST_F(DialogTest, TheButtonUnderThePointerAfterTheNameEditDoesNotAct) {
-    for (const auto& [x, y] : {std::pair{600, 178}, std::pair{518, 178}, std::pair{438, 178}, std::pair{600, 191}}) {
-        EXPECT_EQ(Run(Input().Click(516, 5, 40).Keys("a").MoveAtOnce(x, y, 1).Keys("\r").Move(x, y, 5)), 255);
+    using namespace editorscreen;
+    for (const Control* button : {&FillButton, &SaveButton, &LoadButton, &ExitButton}) {
+        const int x = at::X(*button), y = at::Y(*button);
+        EXPECT_EQ(Run(Input().Click(at::X(SetNameField), at::Y(SetNameField), 40).Keys("a").MoveAtOnce(x, y, 1).Keys("\r").Move(x, y, 5)), 255);
         EXPECT_EQ(rec.log, (Log{"name:Tiles", "name:TilesA"})) << x << "," << y;
         EXPECT_EQ(tileset::SetName, "TilesA");
         tileset::SetName = "Tiles";

@@ -2,7 +2,10 @@
 // and shut-down with their colours, the key at the start-up wait, the name
 // from the command line, the ends of the program, and the save that a
 // SIGHUP or SIGTERM makes.
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -198,11 +201,21 @@ TEST_F(ProgramTest, ControlCharactersOfTheNameAreShownAsQuestionMarks) {
     EXPECT_EQ(tileset::SetName, "a\x1b[2Jb");
 }
 
-// --- The save on SIGHUP and SIGTERM ---------------------------------------------------
+// --- The recovery file at the end --------------------------------------------------
 
 struct SignalSaveTest : ProgramTest {
     Bytes atSignal;
     std::string message;
+    std::string state;
+    void SetUp() override {
+        ProgramTest::SetUp();
+        state = dir.File("state");
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_STATE_HOME");
+        ProgramTest::TearDown();
+    }
     // Calls the handler once, when the frame first satisfies the condition.
     void SignalWhen(std::function<bool(const std::uint8_t*)> when) {
         rec.onPresent = [this, when](std::uint8_t* frame) {
@@ -217,6 +230,16 @@ struct SignalSaveTest : ProgramTest {
         message = ::testing::internal::GetCapturedStderr();
         return result;
     }
+    // The end after a run that the key script ended (255): the tiles are
+    // still in memory.
+    std::string EndNow(int signal = SIGHUP) {
+        ::testing::internal::CaptureStderr();
+        signalsave::SaveOnSignal(signal);
+        return ::testing::internal::GetCapturedStderr();
+    }
+    static std::string Kept(const std::string& file, const std::string& name) {
+        return "tiledit: the unsaved tiles are in " + file + "; tiledit --recover " + name + " opens them\n";
+    }
 };
 
 TEST_F(SignalSaveTest, WritesTheTilesInMemoryBesideTheSetFile) {
@@ -229,19 +252,44 @@ TEST_F(SignalSaveTest, WritesTheTilesInMemoryBesideTheSetFile) {
     EXPECT_NE(atSignal, SetBytes(9));
     EXPECT_EQ(ReadFile("Tiles.set.save"), atSignal);
     EXPECT_EQ(ReadFile("Tiles.set"), SetBytes(9)) << "the set file is never written by the signal";
-    EXPECT_EQ(message, "tiledit: the 20 tiles in memory were saved to Tiles.set.save\n");
+    EXPECT_EQ(message, Kept("Tiles.set.save", "Tiles"));
+    // Once a run: a second signal writes nothing more and says nothing.
+    EXPECT_EQ(EndNow(), "");
+}
+
+// A signal while a command changes the tiles finds the tiles of before the
+// command, never a tile half changed.
+TEST_F(SignalSaveTest, TakesTheTilesOfBeforeACommandUnderWay) {
+    WriteFile("Tiles.set", SetBytes(9));
+    Bytes afterFirst;
+    rec.onPresent = [&](std::uint8_t*) {
+        const Bytes now = Memory();
+        if (afterFirst.empty() && now != SetBytes(9)) afterFirst = now;  // U shows its result
+        if (atSignal.empty() && !afterFirst.empty() && now != afterFirst) {
+            atSignal = now;  // inside }, the darkening, as it shows its result
+            signalsave::SaveOnSignal(SIGTERM);
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"Tiles"}, Input().Key(' ').Keys("u}")), 255);
+    message = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(atSignal.empty());
+    EXPECT_EQ(ReadFile("Tiles.set.save"), afterFirst);
+    EXPECT_EQ(message, Kept("Tiles.set.save", "Tiles"));
 }
 
 TEST_F(SignalSaveTest, FollowsTheSetNameButNotTheBlockName) {
-    // Renamed in the field: the save goes beside the new name.
-    // The signal comes with the next edit, U, once the field shows the new name.
+    // Renamed in the field: the save goes beside the new name. The signal
+    // comes with the next command after an edit, +, once the field shows
+    // the new name.
     SignalWhen([](const std::uint8_t* frame) {
-        return TextAt(frame, 248, 2, 246, 3) == "NEW" && Memory() != Bytes(8000, 0);
+        return TextAt(frame, 248, 2, 246, 3) == "NEW" && Memory() != Bytes(8000, 0) && tileset::CurrentTile == 1;
     });
-    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(516, 5, 40).Keys("\b\b\b\b\bnew\ru")), 255);
+    EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Click(516, 5, 40).Keys("\b\b\b\b\bnew\ru+")), 255);
     ASSERT_FALSE(atSignal.empty());
-    EXPECT_TRUE(std::filesystem::exists("NEW.set.save"));
+    EXPECT_EQ(ReadFile("NEW.set.save"), atSignal);
     EXPECT_FALSE(std::filesystem::exists("Tiles.set.save"));
+    EXPECT_EQ(message, Kept("NEW.set.save", "NEW"));
     tileset::ReleaseTileSet();
     font::FreeFont();
 
@@ -255,19 +303,77 @@ TEST_F(SignalSaveTest, FollowsTheSetNameButNotTheBlockName) {
     EXPECT_FALSE(std::filesystem::exists("blank.set.save"));
 }
 
-TEST_F(SignalSaveTest, SaysSoWhenTheSaveFailsAndDoesNothingAfterShutDown) {
-    SignalWhen([](const std::uint8_t*) { return Memory() != Bytes(8000, 0); });
-    EXPECT_EQ(RunCapturing({"no/x"}, Input().Key(' ').Keys("u")), 255);
-    EXPECT_EQ(message, "tiledit: the tiles in memory could not be saved to no/x.set.save\n");
+// What counts as stored is the file's bytes: tiles that a short file does
+// not cover count as changed, also after a load over edits.
+TEST_F(SignalSaveTest, TilesThatAShortSetDoesNotCoverCountAsChanged) {
+    const Bytes whole = SetBytes(9);
+    WriteFile("Tiles.set", Bytes(whole.begin(), whole.begin() + 1000));
+    // Tile 19 filled, then the short set loaded over it: tile 19 keeps the fill.
+    EXPECT_EQ(Run({"Tiles"}, Input().Key(' ').Keys("-FyLy")), 255);
+    const Bytes memory = Memory();
+    ASSERT_EQ(memory[7600], 100);
+    EXPECT_EQ(EndNow(), Kept("Tiles.set.save", "Tiles"));
+    EXPECT_EQ(ReadFile("Tiles.set.save"), memory);
+}
+
+// A recovery file takes the set's mode; for a set that is not there yet it
+// is private.
+TEST_F(SignalSaveTest, TakesTheSetsModeAndIsPrivateForANewSet) {
+    struct Case {
+        const char* name;
+        int setMode;  // -1: no set file
+        int expected;
+    };
+    const Case cases[] = {{"Private", 0600, 0600}, {"Shared", 0644, 0644}, {"Group", 0660, 0660}, {"Fresh", -1, 0600}};
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        const std::string set = std::string(c.name) + ".set";
+        if (c.setMode >= 0) {
+            WriteFile(set, SetBytes(3));
+            std::filesystem::permissions(set, static_cast<std::filesystem::perms>(c.setMode));
+        }
+        EXPECT_EQ(Run({c.name}, Input().Key(' ').Keys("u")), 255) << c.name;
+        EXPECT_EQ(EndNow(), Kept(set + ".save", c.name));
+        struct stat st {};
+        ASSERT_EQ(stat((set + ".save").c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(c.expected)) << c.name;
+        tileset::ReleaseTileSet();
+        font::FreeFont();
+        code = -1;
+    }
+    umask(mask);
+}
+
+// A folder that cannot take the file sends it to the state folder, under
+// the set's whole path; when neither can, the line says so.
+TEST_F(SignalSaveTest, FallsBackToTheStateFolderAndSaysWhenNothingCanBeWritten) {
+    EXPECT_EQ(Run({"no/x"}, Input().Key(' ').Keys("u")), 255);
+    const Bytes memory = Memory();
+    std::string encoded = dir.path + "/no/x.set.save";
+    for (char& ch : encoded)
+        if (ch == '/') ch = '%';
+    const std::string there = state + "/tiledit/" + encoded;
+    EXPECT_EQ(EndNow(), Kept(there, "no/x"));
+    EXPECT_EQ(ReadFile(there), memory);
+    struct stat st {};
+    ASSERT_EQ(stat((state + "/tiledit").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the state folder is the user's own";
+    tileset::ReleaseTileSet();
+    font::FreeFont();
+
+    WriteFile("plain", Bytes(1, 0));
+    setenv("XDG_STATE_HOME", dir.File("plain/state").c_str(), 1);
+    EXPECT_EQ(Run({"no/x"}, Input().Key(' ').Keys("u")), 255);
+    EXPECT_EQ(EndNow(), "tiledit: the unsaved tiles could not be written to no/x.set.save nor in " +
+                            dir.File("plain/state") + "/tiledit/\n");
     tileset::ReleaseTileSet();
     font::FreeFont();
 
     rec.onPresent = nullptr;
     EXPECT_EQ(RunCapturing({"Tiles"}, Input().Key(' ').Entry(0x011B)), 0);
-    ::testing::internal::CaptureStderr();
-    signalsave::SaveOnSignal(SIGHUP);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(EndNow(), "") << "after the end nothing is left to save";
     EXPECT_FALSE(std::filesystem::exists("Tiles.set.save"));
+    code = -1;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ std::ostream& operator<<(std::ostream& out, const StepCase& c) { return out << c
 const StepCase StepCases[] = {
     {"PaintStroke", Stroke()},
     {"FKeyFills", K().Keys("fy")},
-    {"FillButton", K().Click(600, 178, 40).Key('y')},
+    {"FillButton", K().Click(at::X(editorscreen::FillButton), at::Y(editorscreen::FillButton), 40).Key('y')},
     {"MMixes", K().Keys("my")},
     {"UCheckersUp", K().Key('u')},
     {"DCheckersDown", K().Key('d')},
@@ -126,9 +126,9 @@ const StepCase StepCases[] = {
     {"SixShiftsRight", K().Key('6')},
     {"TwoShiftsDown", K().Key('2')},
     {"AltMActsAsTwo", K().Ext(0x32)},
-    {"RotateButton", K().Click(468, 65, 40)},
-    {"MirrorButton", K().Click(450, 53, 40)},
-    {"FlipButton", K().Click(416, 60, 40)},
+    {"RotateButton", K().Click(at::X(editorscreen::RotateButton), at::Y(editorscreen::RotateButton), 40)},
+    {"MirrorButton", K().Click(at::X(editorscreen::MirrorButton), at::Y(editorscreen::MirrorButton), 40)},
+    {"FlipButton", K().Click(at::X(editorscreen::FlipButton), at::Y(editorscreen::FlipButton), 40)},
     {"F1SmoothsWrapped", K().Ext(0x3B)},
     {"F2SmoothsWithTheNeighbours", K().Ext(0x3C)},
     {"WRemapsTheBlueRamp", K().Keys("wy")},
@@ -137,7 +137,7 @@ const StepCase StepCases[] = {
     {"ETakesANeighboursEdge", K().Move(at::NeighbourX[7], at::NeighbourY[7]).Keys("ey")},
     {"BlockImportKept", K().Keys("c\ry")},
     {"LKeyLoads", K().Keys("ly "), true},
-    {"LoadButton", K().Click(438, 178, 40).Keys("y "), true},
+    {"LoadButton", K().Click(at::X(editorscreen::LoadButton), at::Y(editorscreen::LoadButton), 40).Keys("y "), true},
 };
 
 struct EveryStep : UndoTest, ::testing::WithParamInterface<StepCase> {};
@@ -201,14 +201,14 @@ const NoStepCase NoStepCases[] = {
     {"Save", K().Keys("sy ")},
     {"ColourPickedWithG", K().Move(at::CellX(6), at::CellY(8)).Key('g')},
     {"ColourPickedInTheChooser", K().Click(599, 81, 300)},
-    {"TransparentSwatch", K().Click(548, 24, 300)},
+    {"TransparentSwatch", K().Click(at::X(editorscreen::TransparentSwatch), at::Y(editorscreen::TransparentSwatch), 300)},
     {"PlusAndMinus", K().Keys("+-")},
     {"Backgrounds", K().Keys("><")},
     {"ColourCycling", K().Keys("~ ")},
     {"SetName", K().Click(516, 5, 40).Keys("ab\r")},
     {"NeighbourPlaced", K().Click(at::NeighbourX[1], at::NeighbourY[1], 40)},
     {"PressOverCellsOfItsColour", Stroke(4)},
-    {"RotateSlidOff", K().SlideOff(468, 65)},
+    {"RotateSlidOff", K().SlideOff(at::X(editorscreen::RotateButton), at::Y(editorscreen::RotateButton))},
 };
 
 struct NoStep : UndoTest, ::testing::WithParamInterface<NoStepCase> {};

@@ -10,6 +10,7 @@
 #include "editor/startup.h"
 #include "tileset/tileset.h"
 #include "screen/console.h"
+#include "screen/editorscreen.h"
 #include "screen/font.h"
 #include "screen/video.h"
 #include "tests/support/headless.h"
@@ -27,10 +28,11 @@ pc::Script RandomSession(std::uint32_t seed, int keys) {
     const std::string plain = "GTEFMUDSXWC~><4862{}L+-YNyngtefmudsxwcl0123456789AZaz .;=!\r\b";
     const std::uint8_t extended[] = {0x3B, 0x3C, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x53, 0x43, 0x44, 0x2D, 0x73, 0x1B};
     // Places worth hitting: the grid, buttons, chooser, preview, dialog answers.
-    const int hot[][4] = {{0, 0, 396, 199},     {458, 61, 478, 69},   {438, 49, 478, 58},   {408, 49, 426, 69},
-                          {424, 102, 542, 161}, {538, 19, 558, 29},   {570, 19, 628, 168},  {448, 0, 586, 10},
-                          {406, 173, 470, 183}, {486, 173, 550, 183}, {568, 173, 632, 183}, {568, 186, 632, 196},
-                          {476, 186, 512, 196}, {516, 186, 552, 197}, {0, 0, 639, 199}};
+    using namespace editorscreen;
+    const mouse::Rect hot[] = {{0, 0, 396, 199},       RotateButton.hit,   MirrorButton.hit,  FlipButton.hit,
+                               {424, 102, 542, 161},   TransparentSwatch.hit, Chooser.hit,    SetNameField.hit,
+                               LoadButton.hit,         SaveButton.hit,     FillButton.hit,    ExitButton.hit,
+                               {476, 186, 512, 196},   {516, 186, 552, 197}, {0, 0, 639, 199}};
     pc::Script script;
     for (int made = 0; made < keys;) {
         const int what = static_cast<int>(random() % 100);
@@ -47,8 +49,8 @@ pc::Script RandomSession(std::uint32_t seed, int keys) {
             ++made;
         } else {
             const auto& r = hot[random() % std::size(hot)];
-            const int x = r[0] + static_cast<int>(random() % (r[2] - r[0] + 1));
-            const int y = r[1] + static_cast<int>(random() % (r[3] - r[1] + 1));
+            const int x = r.x1 + static_cast<int>(random() % (r.x2 - r.x1 + 1));
+            const int y = r.y1 + static_cast<int>(random() % (r.y2 - r.y1 + 1));
             const std::uint16_t buttons = static_cast<std::uint16_t>(random() % 3 == 0 ? 0 : 1 + random() % 4);
             script.Mouse(x, y, buttons, 1 + static_cast<long>(random() % 6));
         }

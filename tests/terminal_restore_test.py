@@ -279,7 +279,10 @@ def nothing_there(folder):
 
 
 ENTER, FILL, SAVE = [b" "], [b" ", b"F", b"y"], [b" ", b"F", b"y", b"S", b"y"]
-SAVED_TO = b"tiledit: the 20 tiles in memory were saved to %s\n"
+SAVED_TO = b"tiledit: the unsaved tiles are in %s; tiledit --recover Sig opens them\n"
+IGNORED = b"tiledit: the recovery file %s is ignored: %s\n"
+TOO_LONG = b"it is 9000 bytes long, not 8000"
+NOT_REGULAR = b"it is not a regular file"
 
 # (what, set name, what is at the rescue name, keys, how the signal comes,
 #  exit code, the rescue file's name or None, standard error, whether the
@@ -295,17 +298,17 @@ RESCUE_CASES = [
     ("SIGHUP in the editor, nothing edited", "Sig", nothing_there, ENTER, kill_with(HUP), 128 + HUP, None, b"", True),
     ("SIGTERM right after a save", "Sig", nothing_there, SAVE, kill_with(TERM), 128 + TERM, None, b"", True),
     ("an earlier rescue there", "Sig", earlier_rescues(1), FILL, kill_with(TERM), 128 + TERM, "Sig.set.save.1",
-     SAVED_TO % b"Sig.set.save.1", True),
+     IGNORED % (b"Sig.set.save", TOO_LONG) + SAVED_TO % b"Sig.set.save.1", True),
     ("two earlier rescues there", "Sig", earlier_rescues(2), FILL, kill_with(HUP), 128 + HUP, "Sig.set.save.2",
-     SAVED_TO % b"Sig.set.save.2", True),
+     IGNORED % (b"Sig.set.save", TOO_LONG) + IGNORED % (b"Sig.set.save.1", TOO_LONG) + SAVED_TO % b"Sig.set.save.2",
+     True),
     ("a link at the rescue name", "Sig", link_at_rescue("victim"), FILL, kill_with(TERM), 128 + TERM,
-     "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
+     "Sig.set.save.1", IGNORED % (b"Sig.set.save", NOT_REGULAR) + SAVED_TO % b"Sig.set.save.1", True),
     ("a link to a missing file there", "Sig", link_at_rescue("made-by-the-rescue"), FILL, kill_with(TERM),
-     128 + TERM, "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
+     128 + TERM, "Sig.set.save.1", IGNORED % (b"Sig.set.save", NOT_REGULAR) + SAVED_TO % b"Sig.set.save.1", True),
     ("a FIFO at the rescue name", "Sig", lambda folder: os.mkfifo(os.path.join(folder, "Sig.set.save")), FILL,
-     kill_with(TERM), 128 + TERM, "Sig.set.save.1", SAVED_TO % b"Sig.set.save.1", True),
-    ("no folder for the rescue", "no/Sig", nothing_there, FILL, kill_with(TERM), 128 + TERM, None,
-     b"tiledit: the tiles in memory could not be saved to no/Sig.set.save\n", True),
+     kill_with(TERM), 128 + TERM, "Sig.set.save.1", IGNORED % (b"Sig.set.save", NOT_REGULAR) +
+     SAVED_TO % b"Sig.set.save.1", True),
 ]
 
 
@@ -345,17 +348,18 @@ def test_signal_rescues_unstored_tiles_without_touching_any_file():
         shutil.rmtree(folder)
 
 
-def test_quit_saves_nothing():
+def test_quit_keeps_the_tiles_as_every_ending_signal_does():
     folder = folder_with_files()
     t = Terminal(TILEDIT, ["Tiles"], folder)
     check(t.pty.wait_for(START), "SIGQUIT: the start-up lines appear")
     t.pty.type([b" ", b"F", b"y", QUIT], pause=0.4)
     check(t.finish() == 128 + QUIT, "SIGQUIT: exit code 131")
-    check(not os.path.exists(os.path.join(folder, "Tiles.set.save")) and t.pty.err == b"",
-          "SIGQUIT writes no save: %r" % t.pty.err)
+    check(os.path.exists(os.path.join(folder, "Tiles.set.save")) and
+          t.pty.err == b"tiledit: the unsaved tiles are in Tiles.set.save; tiledit --recover Tiles opens them\n",
+          "SIGQUIT keeps the tiles: %r" % t.pty.err)
     shutil.rmtree(folder)
 
 
 harness.run_tests((test_every_way_out_restores_the_terminal, test_signal_right_after_the_terminal_goes_raw,
                    test_signal_rescues_unstored_tiles_without_touching_any_file,
-                   test_quit_saves_nothing))
+                   test_quit_keeps_the_tiles_as_every_ending_signal_does))

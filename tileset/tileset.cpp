@@ -1,7 +1,13 @@
 #include "tileset/tileset.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
 #include <new>
 
+#include "platform/host/closing.h"
 #include "platform/host/files.h"
 #include "platform/host/save.h"
 #include "platform/pc/pc.h"
@@ -21,18 +27,41 @@ namespace {
 std::string SetFileName() { return pc::files::AsThePcFindsIt(SetName + ".set"); }
 
 // What the set file held when it was last loaded or saved (the blank set
-// before either): the rescue and undo ask whether the tiles still match it.
+// before either), and how much of the set it covered: the rescue, the
+// recovery file and undo ask whether the tiles still match it.
 std::array<std::uint8_t, SetFileBytes> Stored{};
+volatile std::size_t StoredBytes = SetFileBytes;
+
+// The tiles of before the change under way, for a signal that comes in the
+// middle of it. Fixed memory, so that a handler may read it.
+std::array<std::uint8_t, SetFileBytes> BeforeChange{};
+volatile std::sig_atomic_t ChangeDepth = 0;
+
+// Holds back the signals that end the program while the stored copy is
+// half written: a rescue then would compare against a mixture.
+struct EndingSignalsHeld {
+    sigset_t previous;
+    EndingSignalsHeld() {
+        const sigset_t ending = pc::EndingSignals();
+        pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 }  // namespace
 
-void NoteStored() {
+void NoteStored(std::size_t covered) {
+    EndingSignalsHeld held;
     for (int t = 0; t < TileCount; ++t)
         for (int i = 0; i < TileBytes; ++i) Stored[t * TileBytes + i] = (*TileSet[t])[i];
+    StoredBytes = covered < SetFileBytes ? covered : SetFileBytes;
 }
 
 // Called from a signal handler too: reads memory only, no library call.
 bool DiffersFromStored() {
+    if (StoredBytes < SetFileBytes) return true;
     for (int t = 0; t < TileCount; ++t) {
         const Tile* tile = TileSet[t];
         if (tile == nullptr) return false;
@@ -40,6 +69,40 @@ bool DiffersFromStored() {
             if ((*tile)[i] != Stored[t * TileBytes + i]) return true;
     }
     return false;
+}
+
+bool DiffersFromStored(const std::uint8_t* set) {
+    if (StoredBytes < SetFileBytes) return true;
+    for (int i = 0; i < SetFileBytes; ++i)
+        if (set[i] != Stored[i]) return true;
+    return false;
+}
+
+void BeginChange() {
+    if (ChangeDepth == 0) {
+        for (int t = 0; t < TileCount; ++t)
+            for (int i = 0; i < TileBytes; ++i) BeforeChange[t * TileBytes + i] = (*TileSet[t])[i];
+        // The copy is whole before a handler may take it.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ChangeDepth = ChangeDepth + 1;
+}
+
+void EndChange() {
+    if (ChangeDepth > 0) ChangeDepth = ChangeDepth - 1;
+}
+
+bool WholeTiles(std::uint8_t* into) {
+    if (ChangeDepth > 0) {
+        for (int i = 0; i < SetFileBytes; ++i) into[i] = BeforeChange[i];
+        return true;
+    }
+    for (int t = 0; t < TileCount; ++t) {
+        const Tile* tile = TileSet[t];
+        if (tile == nullptr) return false;
+        for (int i = 0; i < TileBytes; ++i) into[t * TileBytes + i] = (*tile)[i];
+    }
+    return true;
 }
 
 void TileSetInit() {
@@ -50,6 +113,7 @@ void TileSetInit() {
 }
 
 void AllocateTileSet() {
+    ChangeDepth = 0;
     for (int t = 0; t < TileCount; ++t) {
         // A fresh block holds whatever the heap left in it; the tile starts
         // its life there without being cleared.
@@ -76,13 +140,19 @@ void LoadSet(bool& found) {
     pc::files::File file;
     if (pc::files::OpenReadOnly(SetFileName(), file) != 0) return;
     found = true;
+    BeginChange();
     // A short file fills what it covers; the rest keeps the pixels it had.
+    std::size_t covered = 0;
+    bool whole = true;
     for (int t = 0; t < TileCount; ++t) {
         std::size_t got = 0;
         pc::files::Read(file, TileSet[t]->data(), TileBytes, got);
+        if (whole) covered += got;
+        if (got < TileBytes) whole = false;
     }
     pc::files::Close(file);
-    NoteStored();
+    NoteStored(covered);
+    EndChange();
 }
 
 // The 20 tiles go out as one 8000-byte block, so that the file on the disk

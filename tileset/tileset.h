@@ -32,10 +32,25 @@ void LoadSet(bool& found);
 void SaveSet(bool& saved);
 void FillTile(std::uint8_t colour);
 
-// The tiles as last loaded or saved (the blank set before either): whether
-// the tiles in memory hold unstored edits. DiffersFromStored reads memory
-// only and may be called from a signal handler.
-void NoteStored();
+// The tiles as the set file holds them since the last load or save (the
+// blank set before either): exactly the file's bytes. Tiles, or the part of
+// a tile, that a short file does not cover count as changed. `covered` is
+// the number of bytes of the set that the file holds.
+void NoteStored(std::size_t covered = SetFileBytes);
+// Whether the tiles in memory, or the 8000 bytes of a whole set laid out as
+// the file is, differ from the stored set. Memory only: safe in a signal
+// handler.
 bool DiffersFromStored();
+bool DiffersFromStored(const std::uint8_t* set);
+
+// Around a change of the tiles that a signal must never see half done (a
+// command, an undo, a load): the tiles as they were are kept meanwhile, and
+// WholeTiles gives those. Pairs nest; only the outermost keeps a copy.
+void BeginChange();
+void EndChange();
+// The 20 tiles as a whole set, into 8000 bytes: those in memory, or those
+// of before the change under way. False when the tiles are not there.
+// Memory only: safe in a signal handler.
+bool WholeTiles(std::uint8_t* into);
 
 }  // namespace tileset

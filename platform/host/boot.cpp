@@ -25,6 +25,7 @@ namespace pc {
 
 namespace {
 
+bool realTime = false;
 bool noKeys = false;  // Boot failed because nothing could give a key
 
 bool SameWord(const char* a, const char* b) {
@@ -48,8 +49,10 @@ void OnBreak(int) { input::PushBreak(); }
 // Killed, or the terminal went away.
 void OnEnd(int signal) { EndFromOutside(signal, 128 + signal); }
 
-// A crash still leaves a usable terminal; the signal then does what it would have.
+// A crash keeps the tiles as a kill does and still leaves a usable
+// terminal; the signal then does what it would have.
 void OnCrash(int signal) {
+    SaveBeforeCrash(signal);
     terminal::Restore();
     raise(signal);  // the handler was reset on entry
 }
@@ -142,6 +145,8 @@ Stdin ClassifyStdin() {
 
 }  // namespace
 
+bool RealTime() { return realTime; }
+
 bool Boot(const char* programName, const WindowSettings& window) {
     const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
@@ -175,6 +180,9 @@ bool Boot(const char* programName, const WindowSettings& window) {
         // A key script needs nobody to look at it.
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     }
+    // A person at a terminal or a window lives in real time; a key script
+    // on a backend that shows nothing runs on the backend's virtual clock.
+    realTime = !keyScript || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
     Install(std::move(backend), Script::Open());

@@ -25,4 +25,9 @@ constexpr int NoKeysExitCode = 252;
 bool Boot(const char* programName, const WindowSettings& window);
 int BootFailureExitCode();
 
+// Whether the run that Boot started has a person in real time before it (a
+// window, or keys typed at a terminal), rather than a key script on a
+// backend that shows nothing and keeps virtual time. False before Boot.
+bool RealTime();
+
 }  // namespace pc

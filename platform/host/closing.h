@@ -27,11 +27,17 @@ void SetSignalSave(SignalSave save);
 sigset_t EndingSignals();
 
 // The end of a run that the outside world asked for (a signal, a terminal
-// that hung up, a display that went away): a save under way leaves no new
-// file, the signal save runs (not for SIGQUIT), the terminal gets its
-// settings back and the process exits with `exitCode` at once.
-// Async-signal-safe.
+// that hung up, a display that went away): the ending signals are held from
+// its first step, so that it runs once however many come; a save under way
+// leaves no new file, the signal save runs, the terminal gets its settings
+// back and the process exits with `exitCode` at once. Async-signal-safe.
 [[noreturn]] void EndFromOutside(int signal, int exitCode);
+
+// For the handler of a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGTRAP, SIGSYS), before the terminal is restored and the signal
+// does what it would have: the ending signals are held and the signal save
+// runs, unless an end is already under way. Async-signal-safe.
+void SaveBeforeCrash(int signal);
 
 // The exit code of a run whose X server went away or closed its connection.
 constexpr int DisplayLostExitCode = 251;

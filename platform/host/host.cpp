@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 namespace pc::host {
@@ -78,10 +78,16 @@ std::string ShellWord(std::string_view name) {
     return name.empty() ? "''" : shown;
 }
 
+// Read with readlink rather than std::filesystem, whose start-up (the
+// locales behind its wide paths) every converter would pay for.
 std::string ProgramFolder() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? "" : self.parent_path().string();
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof self) return "";
+    const std::string path(self, static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace pc::host

@@ -1,7 +1,9 @@
 // The run time beneath the programs: the exit chain and Terminate, the
 // runtime error stop, the heap, and the save a program makes when killed.
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -16,6 +18,20 @@ namespace pc {
 
 namespace {
 SignalSave signalSave = nullptr;
+
+// The end from outside and the save before a crash happen once a run,
+// however many signals and hang-ups arrive, from whichever thread.
+std::atomic<int> endEntered{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may take it");
+
+void HoldEndingSignals() {
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
+// The first caller goes on; a later one (a signal during the end, another
+// thread) waits for the first to end the process.
+bool FirstToEnd() { return endEntered.exchange(1) == 0; }
 }  // namespace
 
 using detail::S;
@@ -72,14 +88,22 @@ sigset_t EndingSignals() {
 }
 
 void EndFromOutside(int signal, int exitCode) {
-    // The first end is the one: a hang-up both ends the terminal's read and
-    // sends SIGHUP, which must not run a second rescue inside this one's.
-    const sigset_t ending = EndingSignals();
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    HoldEndingSignals();
+    if (!FirstToEnd()) {
+        for (;;) pause();
+    }
     files::RemoveTemporaryOnSignal();
-    if (signalSave != nullptr && signal != SIGQUIT) signalSave(signal);
+    if (signalSave != nullptr) signalSave(signal);
     terminal::Restore();
     _exit(exitCode);
+}
+
+void SaveBeforeCrash(int signal) {
+    HoldEndingSignals();
+    // A crash in the middle of the end leaves the save to the end itself.
+    if (!FirstToEnd()) return;
+    files::RemoveTemporaryOnSignal();
+    if (signalSave != nullptr) signalSave(signal);
 }
 
 }  // namespace pc
