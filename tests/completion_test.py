@@ -205,6 +205,21 @@ class Interactive:
         os.write(self.fd, text.encode())
         return self.quiet()
 
+    def run(self, command):
+        """Runs a command line and waits until the shell has done it and
+        is ready for the next."""
+        marker = "ready%d" % time.monotonic_ns()
+        os.write(self.fd, ("%s; echo %s | tr a-z A-Z\r" % (command, marker)).encode())
+        out, end = b"", time.time() + 30
+        while time.time() < end and marker.upper().encode() not in out:
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if ready:
+                try:
+                    out += os.read(self.fd, 65536)
+                except OSError:
+                    break
+        self.quiet()
+
     def close(self):
         try:
             os.write(self.fd, b"\x03\x04exit\r")
@@ -324,7 +339,7 @@ def test_offers():
                 work = tempfile.mkdtemp(prefix="completion-zsh-")
                 zsh, ran, _, hits = interactive_shell("zsh", share, work, programs, stubs)
                 try:
-                    zsh.type("cd '%s'\r" % folder)
+                    zsh.run("cd '%s'" % folder)
                     for line, _ in cases:
                         zsh.type(line + "\t")
                         zsh.type("\x15")  # the line is killed, for the next
@@ -360,7 +375,7 @@ def test_hostile_names_reach_the_program():
                     folder = os.path.join(work, "case%d" % i)
                     os.mkdir(folder)
                     open(os.path.join(folder, name + ".set"), "wb").close()
-                    sh.type("cd %s\r" % folder)
+                    sh.run("cd %s" % folder)
                     for program, given in (("tiledit", name), ("set2png", name + ".set")):
                         if program not in programs:
                             continue
@@ -379,7 +394,7 @@ def test_hostile_names_reach_the_program():
                     os.mkdir(folder)
                     for name in ("my tiles.set", "a:b.set"):
                         open(os.path.join(folder, name), "wb").close()
-                    sh.type("cd %s\r" % folder)
+                    sh.run("cd %s" % folder)
                     for typed, given in (("'my t", "my tiles"), ('"my t', "my tiles"), ("my\\ t", "my tiles"),
                                          ("a:", "a:b")):
                         sh.type("tiledit " + typed + "\t")
