@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <new>
@@ -54,8 +55,7 @@ struct EndingSignalsHeld {
 
 void NoteStored(std::size_t covered) {
     EndingSignalsHeld held;
-    for (int t = 0; t < TileCount; ++t)
-        for (int i = 0; i < TileBytes; ++i) Stored[t * TileBytes + i] = (*TileSet[t])[i];
+    for (int t = 0; t < TileCount; ++t) std::copy(TileSet[t]->begin(), TileSet[t]->end(), Stored.begin() + t * TileBytes);
     StoredBytes = covered < SetFileBytes ? covered : SetFileBytes;
 }
 
@@ -80,8 +80,7 @@ bool DiffersFromStored(const std::uint8_t* set) {
 
 void BeginChange() {
     if (ChangeDepth == 0) {
-        for (int t = 0; t < TileCount; ++t)
-            for (int i = 0; i < TileBytes; ++i) BeforeChange[t * TileBytes + i] = (*TileSet[t])[i];
+        for (int t = 0; t < TileCount; ++t) std::copy(TileSet[t]->begin(), TileSet[t]->end(), BeforeChange.begin() + t * TileBytes);
         // The copy is whole before a handler may take it.
         std::atomic_signal_fence(std::memory_order_seq_cst);
     }
@@ -98,9 +97,10 @@ bool WholeTiles(std::uint8_t* into) {
         return true;
     }
     for (int t = 0; t < TileCount; ++t) {
-        const Tile* tile = TileSet[t];
+        const std::uint8_t* tile = TileSet[t] != nullptr ? TileSet[t]->data() : nullptr;
         if (tile == nullptr) return false;
-        for (int i = 0; i < TileBytes; ++i) into[t * TileBytes + i] = (*tile)[i];
+        std::uint8_t* to = into + t * TileBytes;
+        for (int i = 0; i < TileBytes; ++i) to[i] = tile[i];
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,8 +47,17 @@ bool NoWindowWanted() {
 
 void OnBreak(int) { input::PushBreak(); }
 
-// Killed, or the terminal went away.
-void OnEnd(int signal) { EndFromOutside(signal, 128 + signal); }
+// Killed, or the terminal went away. A signal for the process may land in a
+// thread of a library (the sound's); the end belongs to the main thread,
+// which may be holding the signal back for a moment while it writes.
+void OnEnd(int signal) {
+    const pid_t process = getpid();
+    if (static_cast<pid_t>(syscall(SYS_gettid)) != process) {
+        syscall(SYS_tgkill, process, process, signal);
+        return;
+    }
+    EndFromOutside(signal, 128 + signal);
+}
 
 // A crash keeps the tiles as a kill does and still leaves a usable
 // terminal; the signal then does what it would have.
