@@ -23,11 +23,11 @@
 # Before and after the last round of work on its cost (CPU time against
 # pcxtoppm, 300 rounds, 15 cores shared with other builds):
 #                          before        after
-#   sunset.PCX             0.82x         0.72x   (over an old .btm: 0.95x, 0.71x)
-#   noise.PCX              0.83x         0.72x   (0.94x, 0.70x)
-#   one colour (runs)      0.82x         0.72x   (0.95x, 0.68x)
-#   peak memory            2.6 MiB       1.9 MiB (pcxtoppm 2.2 MiB)
-# The floor line is 0.51x to 0.72x, pcx2btm --version alone 0.37x to 0.47x.
+#   sunset.PCX             0.85x         0.69x   (over an old .btm: 1.00x, 0.67x)
+#   noise.PCX              0.82x         0.66x   (0.95x, 0.65x)
+#   one colour (runs)      0.86x         0.69x   (1.03x, 0.66x)
+#   peak memory            2.6 MiB       1.7 MiB (pcxtoppm 2.2 MiB)
+# The floor line is 0.52x to 0.73x, pcx2btm --version alone 0.34x to 0.43x.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -28,20 +27,16 @@ constexpr std::size_t TextLimit = 255;
 // Where an installed tiledit finds its data, from the folder it runs from.
 constexpr const char* InstalledFolder = "../share/tiledit";
 
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
 // The font file to read: the one in the current folder, as tiledit has
 // always taken it, else the copy installed with the program; empty when
 // neither is there.
 std::string FontPath() {
+    using pc::host::Exists;
     if (const std::string here = pc::files::AsThePcFindsIt(FontFileName); Exists(here)) return here;
     const std::string folder = pc::host::ProgramFolder();
     if (folder.empty()) return "";
-    const std::string installed = pc::files::AsThePcFindsIt(
-        (std::filesystem::path(folder) / InstalledFolder / FontFileName).lexically_normal().string());
+    const std::string installed =
+        pc::files::AsThePcFindsIt(pc::host::JoinedPath(folder, std::string(InstalledFolder) + "/" + FontFileName));
     return Exists(installed) ? installed : "";
 }
 

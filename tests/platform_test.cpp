@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/files.h"
+#include "platform/host/host.h"
 #include "platform/host/save.h"
 #include "platform/pc/testhooks.h"
 #include "screen/console.h"
@@ -582,4 +583,26 @@ TEST(Install, StopsReadingTheKeyScriptOnStandardInput) {
     close(savedStdin);
     close(keys[0]);
     close(keys[1]);
+}
+
+// Where the programs look for their window module and their font: the
+// program's folder joined with a relative path, by the text alone.
+TEST(Host, JoinedPathDropsDotsAndTakesBackDotDots) {
+    struct Case {
+        const char* folder;
+        const char* relative;
+        const char* joined;
+    };
+    for (const Case& c : {Case{"/usr/bin", "../lib/tiledit/tiledit-sdl.so", "/usr/lib/tiledit/tiledit-sdl.so"},
+                          Case{"/usr/bin", "../share/tiledit/KW7X9.Fnt", "/usr/share/tiledit/KW7X9.Fnt"},
+                          Case{"/", "tiledit-sdl.so", "/tiledit-sdl.so"},
+                          Case{"/a//b/", "./c", "/a/b/c"},
+                          Case{"/a", "../../x", "/x"},
+                          Case{"a/b", "../../../x", "../x"}}) {
+        EXPECT_EQ(pc::host::JoinedPath(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
+        EXPECT_EQ(pc::host::JoinedPath(c.folder, c.relative),
+                  (std::filesystem::path(c.folder) / c.relative).lexically_normal().string());
+    }
+    EXPECT_EQ(pc::host::FolderOf("/usr/lib/x.so"), "/usr/lib");
+    EXPECT_EQ(pc::host::FolderOf("/x"), "/");
 }

@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <string>
 
 #include "platform/host/closing.h"
 #include "platform/window/desktop.h"
@@ -35,19 +35,18 @@ bool Set(const char* name) {
 DesktopModuleEntryFunction LoadEntry(std::string* why) {
     static DesktopModuleEntryFunction entry = nullptr;
     if (entry != nullptr) return entry;
-    const std::filesystem::path folder = host::ProgramFolder();
+    const std::string folder = host::ProgramFolder();
     if (folder.empty()) {
         *why = "the program's own folder is not known (/proc/self/exe)";
         return nullptr;
     }
-    const std::filesystem::path installed = (folder / MODULE_FROM_PROGRAMS / DesktopModuleFile).lexically_normal();
-    const std::filesystem::path beside = folder / DesktopModuleFile;
-    std::error_code error;
-    std::filesystem::path path = installed;
-    if (!std::filesystem::exists(installed, error)) {
-        if (!std::filesystem::exists(beside, error)) {
-            *why = std::string(DesktopModuleFile) + " is neither in " + installed.parent_path().string() +
-                   " nor in " + folder.string();
+    const std::string installed =
+        host::JoinedPath(folder, std::string(MODULE_FROM_PROGRAMS) + "/" + DesktopModuleFile);
+    const std::string beside = host::JoinedPath(folder, DesktopModuleFile);
+    std::string path = installed;
+    if (!host::Exists(installed)) {
+        if (!host::Exists(beside)) {
+            *why = std::string(DesktopModuleFile) + " is neither in " + host::FolderOf(installed) + " nor in " + folder;
             return nullptr;
         }
         path = beside;
@@ -59,7 +58,7 @@ DesktopModuleEntryFunction LoadEntry(std::string* why) {
         return nullptr;
     }
     entry = reinterpret_cast<DesktopModuleEntryFunction>(dlsym(module, DesktopModuleEntry));
-    if (entry == nullptr) *why = path.string() + " is not this build's window module: " + dlerror();
+    if (entry == nullptr) *why = path + " is not this build's window module: " + dlerror();
     return entry;
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace pc::host {
 
@@ -84,10 +85,36 @@ std::string ProgramFolder() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof self) return "";
-    const std::string path(self, static_cast<std::size_t>(length));
+    return FolderOf(std::string(self, static_cast<std::size_t>(length)));
+}
+
+std::string JoinedPath(const std::string& folder, const std::string& relative) {
+    const std::string whole = folder + "/" + relative;
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at <= whole.size()) {
+        const std::size_t slash = std::min(whole.find('/', at), whole.size());
+        const std::string name = whole.substr(at, slash - at);
+        if (name == ".." && !names.empty() && names.back() != "..")
+            names.pop_back();
+        else if (!name.empty() && name != "." && !(name == ".." && whole[0] == '/'))
+            names.push_back(name);
+        at = slash + 1;
+    }
+    std::string path = whole[0] == '/' ? "/" : "";
+    for (std::size_t i = 0; i < names.size(); ++i) path += (i == 0 ? "" : "/") + names[i];
+    return path.empty() ? "." : path;
+}
+
+std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return "";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace pc::host

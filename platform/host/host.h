@@ -25,4 +25,13 @@ std::string ShellWord(std::string_view name);
 // system does not say.
 std::string ProgramFolder();
 
+// `folder` and `relative` joined by one slash, with "." dropped and each
+// ".." taking the name before it: "/usr/bin" and "../share/x" give
+// "/usr/share/x". Only the text is looked at, as lexically_normal does.
+std::string JoinedPath(const std::string& folder, const std::string& relative);
+// The path without its last name ("/usr/lib/x" gives "/usr/lib").
+std::string FolderOf(const std::string& path);
+// Whether anything is there under that name (a link is followed).
+bool Exists(const std::string& path);
+
 }  // namespace pc::host
