@@ -5,7 +5,9 @@
 # to cell while painting), and while the colours cycle (the picture changes
 # every pass); the time from the exec to the first editor frame; the delay
 # from a picture change to its present; peak memory. Each figure is the
-# median of several runs.
+# median of several runs. CPU is the time on a CPU of all of tiledit's
+# threads (their schedstat nanoseconds, not the 10 ms ticks of stat), and
+# apart from it the X server's over the same span.
 #
 #   bench/tiledit_bench.sh [build-dir] [runs]
 #
@@ -43,16 +45,19 @@ cp "$here/samples/demo.set" "$work/demo.set"
 cp "$build/KW7X9.Fnt" "$work/"
 cd "$work"
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
+# Nanoseconds on a CPU of the threads of process $1 (each thread's own
+# schedstat; the measured spans end before any thread does).
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f\n", ns}'
+}
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.2f\n", (a[m]+a[m+1])/2}'; }
 now() { date +%s.%N; }
 
-# The window point at the middle of frame pixel ($1, $2), 4:3 letterboxed.
+# The window point at the middle of frame pixel ($1, $2), by the window's own
+# placement (build/placement prints each column's and row's).
 point() {
-    awk -v w="$WIDTH" -v h="$HEIGHT" -v fx="$1" -v fy="$2" 'BEGIN {
-        pw = w; ph = w * 3 / 4; if (ph > h) { ph = h; pw = h * 4 / 3 }
-        printf "%d %d", (w - pw) / 2 + (fx + 0.5) * pw / 320, (h - ph) / 2 + (fy + 0.5) * ph / 200 }'
+    "$build/placement" "$WIDTH" "$HEIGHT" | awk -v fx="$1" -v fy="$2" '
+        $1 == "columns" { x = $(fx + 2) } $1 == "rows" { y = $(fy + 2) } END { printf "%d %d", x, y }'
 }
 
 # A drag of about ten seconds with the left button down: the pointer goes
@@ -69,7 +74,7 @@ drag_moves() {
 
 # One run: tiledit started with its start-up key on a pipe that this script
 # holds open, so that the key script never ends; prints the CPU percentage
-# of one core over the case.
+# of one core over the case, tiledit's and the X server's.
 rm -f keys
 mkfifo keys
 cpu_run() {
@@ -93,7 +98,8 @@ cpu_run() {
             xdotool mousemove --window "$window" $(point 5 5) mousedown 1
             moves=$(drag_moves) ;;
     esac
-    t0=$(ticks "$pid")
+    t0=$(cpu_ns "$pid")
+    x0=$(cpu_ns "$xvfb")
     s0=$(now)
     if [ "$case_" = drag ]; then
         # shellcheck disable=SC2086
@@ -101,7 +107,8 @@ cpu_run() {
     else
         sleep 10
     fi
-    t1=$(ticks "$pid")
+    t1=$(cpu_ns "$pid")
+    x1=$(cpu_ns "$xvfb")
     s1=$(now)
     case $case_ in
         held | drag) xdotool mouseup 1 ;;
@@ -110,19 +117,22 @@ cpu_run() {
     exec 3>&-
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN {printf "%.2f\n", (b - a) * 100 / hz / (s1 - s0)}'
+    awk -v a="$t0" -v b="$t1" -v xa="$x0" -v xb="$x1" -v s0="$s0" -v s1="$s1" 'BEGIN {
+        printf "%.3f %.3f\n", (b - a) / 1e7 / (s1 - s0), (xb - xa) / 1e7 / (s1 - s0) }'
 }
 
 echo "tiledit under Xvfb ($DISPLAY), $runs runs each (median); machine: $(nproc) cores"
 for case_ in rest held drag cycle; do
-    cpu=$(for _ in $(seq "$runs"); do cpu_run "$case_"; done | median)
+    for _ in $(seq "$runs"); do cpu_run "$case_"; done >"$work/cpu"
+    cpu=$(awk '{print $1}' "$work/cpu" | median)
+    server=$(awk '{print $2}' "$work/cpu" | median)
     case $case_ in
         rest) what="at rest in the edit loop, 10 s" ;;
         held) what="button held on a preview cell, 10 s" ;;
         drag) what="drag across the grid, painting" ;;
         cycle) what="colour cycling (a change every pass)" ;;
     esac
-    printf 'CPU %-40s %6s %% of one core\n' "$what:" "$cpu"
+    printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "$what:" "$cpu" "$server"
 done
 
 start=$(for _ in $(seq "$runs"); do ./first_frame "$build/tiledit" demo; done | median)

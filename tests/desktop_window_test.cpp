@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
@@ -101,6 +103,13 @@ protected:
 
     std::string window;
 
+    // A loop that watches the clock, as a program does that waits for time
+    // as well as for keys: its idle waits end for the time too.
+    static bool Before(Clock::time_point until) {
+        pc::Milliseconds();
+        return Clock::now() < until;
+    }
+
     void SetUp() override {
         if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
         std::string why;
@@ -128,14 +137,14 @@ protected:
     // Lets the backend take in what the X server has sent.
     void Settle(int ms = 150) {
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) pc::KeyWaiting();
+        while (Before(until)) pc::KeyWaiting();
         while (pc::KeyWaiting()) pc::WaitKey();
     }
 
     std::vector<std::uint16_t> KeysWithin(int ms) {
         std::vector<std::uint16_t> keys;
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) {
+        while (Before(until)) {
             if (pc::KeyWaiting()) keys.push_back(pc::WaitKey());
         }
         return keys;
@@ -154,7 +163,7 @@ protected:
         const auto until = Clock::now() + std::chrono::seconds(1);
         do {
             r = Poll();
-        } while ((r.cx != x || r.dx != y) && Clock::now() < until);
+        } while ((r.cx != x || r.dx != y) && Before(until));
         return r;
     }
 };
@@ -225,11 +234,44 @@ TEST_F(DesktopWindow, ButtonChangesComeInOrder) {
     Xdo("click 1 mousedown 1 mousedown 3 mouseup 1 mouseup 3 click 2");
     std::vector<std::uint16_t> states;
     const auto until = Clock::now() + std::chrono::milliseconds(800);
-    while (Clock::now() < until) {
+    while (Before(until)) {
         const std::uint16_t b = Poll().bx;
         if (states.empty() || states.back() != b) states.push_back(b);
     }
     EXPECT_EQ(states, (std::vector<std::uint16_t>{1, 0, 1, 3, 2, 0, 4, 0}));
+}
+
+// A button whose release went to another window (the focus taken while it
+// was held) is let go when the window has the focus back, as the X server's
+// own state of the buttons says.
+TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
+    Xdo("mousemove --window " + window + " 480 360");
+    PointerAt(320, 100);
+    // The press as the window saw it; its release never comes here.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = 480;
+    press.button.y = 360;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    const auto held = Clock::now() + std::chrono::seconds(1);
+    while (Poll().bx != 1 && Before(held)) {
+    }
+    ASSERT_EQ(Poll().bx, 1);
+    // A second client takes the focus, then gives it back.
+    ASSERT_EQ(std::system("xmessage -name focus_thief 'take the focus' >/dev/null 2>&1 &"), 0);
+    const std::string other = Output("xdotool search --sync --onlyvisible --classname '^focus_thief$' | head -1");
+    ASSERT_FALSE(other.empty());
+    Xdo("windowfocus --sync " + other);
+    Settle(100);
+    EXPECT_EQ(Poll().bx, 1) << "held until the window has the focus again";
+    Xdo("windowfocus --sync " + window);
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (Poll().bx != 0 && Before(until)) {
+    }
+    EXPECT_EQ(Poll().bx, 0);
+    std::system(("xdotool windowkill " + other + " >/dev/null 2>&1").c_str());
 }
 
 // Text mode shows the text screen in the same window, which still takes keys.

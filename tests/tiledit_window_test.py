@@ -83,11 +83,11 @@ PICKED = 64 + 5 * 2 + 1  # chooser column 1, row 2
 # --- tiledit on a pseudo-terminal ---------------------------------------------------
 
 class Editor:
-    def __init__(self, display, folder):
+    def __init__(self, display, folder, args=("Tiles",)):
         self.env = harness.x_env(display)
         self.env["TERM"] = "xterm"
         self.pty = harness.Pty()
-        self.pty.start([TILEDIT, "Tiles"], folder, self.env)
+        self.pty.start([TILEDIT, *args], folder, self.env)
         self.proc = self.pty.proc
 
     def start_window(self, ready=b"creating new."):
@@ -482,6 +482,35 @@ def rotate_and_smooth(display, folder):
     check(code == 0, "Esc after the rotation and the smoothing: exit code 0, not %s" % code)
 
 
+def colours_cycle_until_a_key(display, folder):
+    """With a game's palette the cycled entries 179..188 show in the
+    chooser; ~ then changes the picture on its own, with no input, until a
+    key stops it."""
+    with open(os.path.join(folder, "game.gpl"), "w") as f:
+        f.write("GIMP Palette\nName: game\n#\n")
+        for i in range(256):
+            f.write("%3d %3d %3d\tentry %d\n" % (i, 255 - i, (i * 37) % 256, i))
+    editor = Editor(display, folder, ["--palette", "game.gpl", "Tiles"])
+    try:
+        editor.start_window(ready=b"File found")
+        editor.key("asciitilde")
+
+        def shot(name):
+            return list(harness.screenshot(editor.env, editor.window, os.path.join(folder, name)).getdata())
+        first = shot("cycle1.png")
+        time.sleep(0.5)
+        check(shot("cycle2.png") != first, "~: the colours go on turning without input")
+        editor.key("space")
+        stopped = shot("cycle3.png")
+        time.sleep(0.5)
+        check(shot("cycle4.png") == stopped, "a key stops the cycling")
+        editor.key("Escape")
+        code = editor.finish()
+    finally:
+        harness.kill_if_running(editor.proc)
+    check(code == 0, "Esc after the cycling: exit code 0, not %s" % code)
+
+
 def main():
     folder = harness.work_folder("tiledit-window-", BUILD)
     try:
@@ -492,11 +521,13 @@ def main():
             rotate_and_smooth(display, folder)
             click_again_after_a_question(display, folder)
             clicks_while_the_name_is_edited(display, folder)
+            colours_cycle_until_a_key(display, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     harness.report("tiledit paints, saves and leaves in its window, asks before a close ends it, "
                    "undoes and redoes a stroke, rotates and smooths a tile from the window's input, "
-                   "leaves the mouse where a question put it and replays no click it did not read")
+                   "leaves the mouse where a question put it and replays no click it did not read, "
+                   "and cycles the colours until a key")
 
 
 main()

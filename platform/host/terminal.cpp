@@ -132,6 +132,8 @@ void Restore() {
     }
 }
 
+bool AwaitsMore() { return rawActive && decoder.pendingCount > 0; }
+
 void Poll() {
     if (!rawActive) return;
     KeyDecoder::Output out;

@@ -26,6 +26,9 @@ void Resume();
 // keyboard buffer (pc::input::PushKey, PushBreak for Ctrl+C). A terminal
 // that has hung up (end of file or an error) ends the run as SIGHUP does.
 void Poll();
+// Bytes of a key sequence have come and its end has not: Poll must look
+// again after a quiet time even if nothing more comes.
+bool AwaitsMore();
 
 // Console output: plain text, or ANSI colours and clears on a terminal.
 void Write(std::string_view text);

@@ -43,7 +43,13 @@ struct Backend {
     virtual void Pump() = 0;
     // An idle poll: waits until something happens (an OS event, input on
     // pc::WatchedInputFd()) or for at most maxMicros.
+    // maxMicros is NothingDue when nothing is due at all: a backend that
+    // SleepsUntilInput then waits for input alone.
     virtual void Idle(std::uint32_t maxMicros) = 0;
+    static constexpr std::uint32_t NothingDue = 0xFFFFFFFFu;
+    // Whether the PC may leave the backend idle until input comes (a real
+    // clock); a backend of virtual time is woken on the PC's own schedule.
+    virtual bool SleepsUntilInput() { return false; }
     // Whether keys can still come from somewhere other than the key script
     // (a window that is open and can take keys).
     virtual bool CanDeliverKeys() = 0;

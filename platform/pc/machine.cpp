@@ -24,9 +24,23 @@ constexpr std::uint64_t LongestIdleMicros = 50000;
 
 // How long an idle wait may last before the next look at the picture is due.
 std::uint32_t IdleAllowance(State& s) {
-    if (s.mode != ModeGraphics) return LongestIdleMicros;
+    // A lone Esc at the terminal is told from a sequence by the quiet after it.
+    // A program that watches the clock between its looks at the keyboard
+    // is woken for the time too.
+    const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && terminal::AwaitsMore()) &&
+                            !s.clockWatched;
+    s.clockWatched = false;
+    if (s.mode != ModeGraphics) return untilInput ? Backend::NothingDue : LongestIdleMicros;
     const std::uint64_t now = s.backend->Microseconds();
-    const std::uint64_t due = s.hint ? s.lastPresent + RefreshMicros : s.lastLook + UnhintedLookMicros;
+    if (untilInput) {
+        // The program waits, so what it drew is all it will draw until
+        // something happens: looked at now, and then nothing is due but the
+        // present that pacing holds back.
+        s.hint = true;
+        MaybePresent(s, now);
+        if (!s.hint) return Backend::NothingDue;
+    }
+    const std::uint64_t due = s.hint ? s.pacedFrom + RefreshMicros : s.lastLook + UnhintedLookMicros;
     if (due <= now) return 0;
     return static_cast<std::uint32_t>(due - now < LongestIdleMicros ? due - now : LongestIdleMicros);
 }
@@ -43,7 +57,7 @@ State& S() {
     return *state;
 }
 
-void Service(State& s) {
+std::uint64_t Service(State& s) {
     const std::uint64_t now = s.backend->Microseconds();
     if (now - s.lastPump >= PumpMicros || now < s.lastPump) {
         s.lastPump = now;
@@ -51,7 +65,8 @@ void Service(State& s) {
         PollStdinScript();
         s.backend->Pump();
     }
-    MaybePresent(s);
+    MaybePresent(s, now);
+    return now;
 }
 
 void Wait(State& s) {

@@ -80,6 +80,7 @@ struct State {
     int shownCursorX = -1, shownCursorY = -1;
     bool shownColoursStale = true;
     std::uint64_t lastPresent = 0;
+    std::uint64_t pacedFrom = 0;  // the present the next one waits a refresh behind; 0 for none
     std::uint64_t lastLook = 0;  // the last time the picture was compared with the shown one
     bool hint = false;           // a platform call may have changed the picture
     bool sawDisplay = false;     // the last look at the status register was outside the blank
@@ -90,6 +91,7 @@ struct State {
     std::uint64_t lastPump = 0;
     int failAllocationIn = -1;
     bool terminalInput = false;
+    bool clockWatched = false;  // the program read the clock, slept or watched the retrace since its last idle wait
     TitleSource titleSource = nullptr;
     std::string title;  // the title the source gave last
 };
@@ -101,12 +103,14 @@ State& S();  // the installed PC; aborts before Install
 
 // machine.cpp: takes in what the outside world has to say (called from every
 // platform call), and the idle wait of a program that found nothing new.
-void Service(State& s);
+// Service reads the clock once and returns it.
+std::uint64_t Service(State& s);
 void Wait(State& s);
 
 // vga.cpp
 void RebuildColours(State& s);
-void MaybePresent(State& s);  // shows the picture when something visible changed
+void MaybePresent(State& s, std::uint64_t now);  // shows the picture when something visible changed
+void MaybePresent(State& s);                     // the same, the clock read here
 void FollowTitle(State& s);   // the title source asked, the title set when it changed
 
 // mousedriver.cpp

@@ -9,10 +9,15 @@ using detail::State;
 
 void SpeakerTone(std::uint16_t hz) { S().backend->Tone(hz); }
 void SpeakerOff() { S().backend->Tone(0); }
-std::uint64_t Milliseconds() { return S().backend->Microseconds() / 1000; }
+std::uint64_t Milliseconds() {
+    State& s = S();
+    s.clockWatched = true;
+    return s.backend->Microseconds() / 1000;
+}
 
 void Sleep(std::uint32_t ms) {
     State& s = S();
+    s.clockWatched = true;
     if (ms == 0) return;
     const std::uint64_t until = s.backend->Microseconds() + std::uint64_t{ms} * 1000;
     // Keep the window alive while waiting: events and presents in slices.

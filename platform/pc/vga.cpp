@@ -38,15 +38,18 @@ FreshPages::FreshPages(std::size_t bytes)
 
 FreshPages::~FreshPages() { munmap(bytes, size); }
 
-// At most once a refresh, and only to a backend that takes pictures.
 void MaybePresent(State& s) {
+    if (s.mode == ModeGraphics && s.backend->TakesPictures()) MaybePresent(s, s.backend->Microseconds());
+}
+
+// At most once a refresh, and only to a backend that takes pictures.
+void MaybePresent(State& s, std::uint64_t now) {
     if (s.mode != ModeGraphics || !s.backend->TakesPictures()) return;
-    const std::uint64_t now = s.backend->Microseconds();
     // A call that may have changed the picture (the DAC, the mode, the
     // cursor, a request for the frame's segment) is looked at as soon as a
     // present is allowed; anything else is found by one look a refresh.
     if (s.everShown && !s.hint && now - s.lastLook < UnhintedLookMicros) return;
-    if (s.everShown && now - s.lastPresent < RefreshMicros) return;  // the hint waits for its turn
+    if (s.everShown && s.pacedFrom != 0 && now - s.pacedFrom < RefreshMicros) return;  // the hint waits for its turn
     s.hint = false;
     s.lastLook = now;
     if (s.coloursStale) RebuildColours(s);
@@ -61,6 +64,7 @@ void MaybePresent(State& s) {
     s.shownColoursStale = false;
     s.everShown = true;
     s.lastPresent = now;
+    s.pacedFrom = now;
     ++s.presents;
     s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
     FollowTitle(s);
@@ -123,8 +127,8 @@ std::uint8_t InPort(std::uint16_t port) {
         return v;
     }
     if (port != InputStatus1) return 0xFF;
-    detail::Service(s);
-    const std::uint64_t now = s.backend->Microseconds();
+    s.clockWatched = true;  // the retrace is a clock too
+    const std::uint64_t now = detail::Service(s);
     const std::uint64_t phase = now % RefreshMicros;
     const std::uint64_t displayEnds = RefreshMicros - detail::RetraceMicros;
     if (phase < displayEnds) {
@@ -170,6 +174,9 @@ void SetMode(std::uint8_t mode) {
         s.everShown = false;
         s.backend->GraphicsMode(true);
         MaybePresent(s);
+        // The black picture of the mode set is not one to pace behind: the
+        // program's first picture follows it at once.
+        if (s.backend->SleepsUntilInput()) s.pacedFrom = 0;
     } else if (mode == ModeText) {
         s.mode = ModeText;
         s.backend->GraphicsMode(false);

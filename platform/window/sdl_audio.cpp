@@ -1,7 +1,14 @@
 // The PC speaker on SDL audio: a square wave at the PIT's tone, ramped in and
 // out without a click. The callback runs on SDL's audio thread and shares
 // only the atomics below with the program's thread.
+//
+// A program may change the tone many times within one audio buffer (a
+// smoothing asks for a tone a pixel, 400 in about a millisecond): the
+// changes are queued in order and each is played for at least
+// ShortestTone, so that the run of them is heard as the sweep it is; a tone
+// that lasts longer plays as long as it lasts.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -14,28 +21,51 @@ namespace {
 constexpr int Rate = 48000;
 constexpr float Volume = 0.12f;     // a quiet speaker
 constexpr float RampSeconds = 0.004f;  // fades in and out without a click
+constexpr float ShortestTone = 0.003f;  // seconds
+constexpr std::uint32_t QueueSize = 1024;  // tone changes not yet played; more are dropped
 
 SDL_AudioDeviceID device = 0;
 bool tried = false;
 bool paused = true;
 std::atomic<std::uint32_t> wantHz{0};
-std::atomic<bool> silent{true};  // the last buffer ended at zero amplitude
+std::atomic<bool> silent{true};  // the last buffer ended at zero amplitude with nothing queued
+// The queue: written at `head` by the program's thread, read at `tail` by
+// the audio thread, each index owned by one side.
+std::array<std::uint16_t, QueueSize> queue{};
+std::atomic<std::uint32_t> head{0}, tail{0};
+std::uint16_t lastQueued = 0;  // the program's thread's
 // Owned by the audio thread.
 double phase = 0.0;
 double hz = 0.0;
+std::uint16_t playing = 0;  // the tone being played, 0 for silence
+int heldFor = 0;            // samples of it still owed before the next change
+int shortest = static_cast<int>(ShortestTone * Rate);
 float amplitude = 0.0f;
 float rampStep = 1.0f / (RampSeconds * Rate);
 int rate = Rate;
 
+// The next change, once the tone playing has had its due.
+void TakeNext() {
+    const std::uint32_t t = tail.load(std::memory_order_relaxed);
+    if (t == head.load(std::memory_order_acquire)) return;
+    playing = queue[t % QueueSize];
+    tail.store(t + 1, std::memory_order_release);
+    heldFor = playing != 0 ? shortest : 0;
+    // Frequencies above half the rate cannot be played; the PIT's highest
+    // ones were inaudible anyway.
+    if (playing != 0) hz = std::min<double>(playing, rate / 2.0);
+}
+
 void Callback(void*, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<float*>(stream);
     const int count = bytes / static_cast<int>(sizeof(float));
-    const std::uint32_t want = wantHz.load(std::memory_order_relaxed);
-    // Frequencies above half the rate cannot be played; the PIT's highest
-    // ones were inaudible anyway.
-    if (want != 0) hz = std::min<double>(want, rate / 2.0);
     for (int i = 0; i < count; ++i) {
-        if (want != 0) {
+        if (heldFor > 0) {
+            --heldFor;
+        } else {
+            TakeNext();
+        }
+        if (playing != 0) {
             amplitude = std::min(1.0f, amplitude + rampStep);
         } else {
             amplitude = std::max(0.0f, amplitude - rampStep);
@@ -50,7 +80,9 @@ void Callback(void*, Uint8* stream, int bytes) {
         }
         out[i] = sample;
     }
-    silent.store(amplitude == 0.0f, std::memory_order_relaxed);
+    silent.store(amplitude == 0.0f && playing == 0 && tail.load(std::memory_order_relaxed) ==
+                                                           head.load(std::memory_order_acquire),
+                 std::memory_order_relaxed);
 }
 
 // Opened at the first tone, so that a program that never sounds one never
@@ -72,14 +104,24 @@ void Open() {
     }
     rate = have.freq > 0 ? have.freq : Rate;
     rampStep = 1.0f / (RampSeconds * static_cast<float>(rate));
+    shortest = static_cast<int>(ShortestTone * static_cast<float>(rate));
 }
 
 }  // namespace
 
 void Tone(std::uint16_t toneHz) {
     wantHz.store(toneHz, std::memory_order_relaxed);
-    if (toneHz == 0) return;
+    if (toneHz == 0 && device == 0) return;
     if (!tried) Open();
+    if (device != 0 && toneHz != lastQueued) {
+        const std::uint32_t h = head.load(std::memory_order_relaxed);
+        if (h - tail.load(std::memory_order_acquire) < QueueSize) {
+            queue[h % QueueSize] = toneHz;
+            head.store(h + 1, std::memory_order_release);
+            lastQueued = toneHz;
+        }
+    }
+    if (toneHz == 0) return;
     if (device != 0 && paused) {
         silent.store(false, std::memory_order_relaxed);
         SDL_PauseAudioDevice(device, 0);
@@ -88,12 +130,14 @@ void Tone(std::uint16_t toneHz) {
 }
 
 // So that an idle program wakes no thread.
-void IdleCheck() {
-    if (device == 0 || paused) return;
-    if (wantHz.load(std::memory_order_relaxed) == 0 && silent.load(std::memory_order_relaxed)) {
+bool IdleCheck() {
+    if (device == 0 || paused) return true;
+    const bool queued = head.load(std::memory_order_relaxed) != tail.load(std::memory_order_acquire);
+    if (wantHz.load(std::memory_order_relaxed) == 0 && !queued && silent.load(std::memory_order_relaxed)) {
         SDL_PauseAudioDevice(device, 1);
         paused = true;
     }
+    return paused;
 }
 
 void Close() {

@@ -64,11 +64,15 @@ void WindowEvent(const SDL_WindowEvent& e) {
             video::Render();
             break;
         case SDL_WINDOWEVENT_ENTER: {
+            pointer::TakeRealButtons();
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
             pointer::Moved(x, y);
             break;
         }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            pointer::TakeRealButtons();
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             closeSeen = true;
             input::CloseRequested();
@@ -136,12 +140,14 @@ struct Desktop final : Backend {
     // hand. Every look at the X server costs system calls, so after an idle
     // wait that saw nothing the next look waits a refresh.
     static constexpr std::uint64_t QuietPumpMicros = 14000;
+    static constexpr std::uint32_t AudioLookMicros = 50000;
+    std::uint64_t lastNow = 0;
     std::uint64_t lastPump = 0;
     bool pumpNow = true;
     bool quiet = false;
 
     void Pump() override {
-        const std::uint64_t now = Microseconds();
+        const std::uint64_t now = lastNow;  // the PC has just read the clock
         if (!pumpNow && quiet && now - lastPump < QuietPumpMicros) return;
         pumpNow = false;
         quiet = false;
@@ -152,8 +158,12 @@ struct Desktop final : Backend {
         FlushKeys();
     }
 
+    bool SleepsUntilInput() override { return true; }
+
     void Idle(std::uint32_t maxMicros) override {
-        audio::IdleCheck();
+        // A speaker still sounding is looked at again, so that it stops its
+        // device when it has faded.
+        if (!audio::IdleCheck() && maxMicros == NothingDue) maxMicros = AudioLookMicros;
         if (video::WaitForEvents(maxMicros)) {
             pumpNow = true;  // whatever woke us is taken at the next poll
         } else {
@@ -164,8 +174,9 @@ struct Desktop final : Backend {
     bool CanDeliverKeys() override { return video::Showing(); }
 
     std::uint64_t Microseconds() override {
-        return static_cast<std::uint64_t>(
+        lastNow = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        return lastNow;
     }
 
     void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }

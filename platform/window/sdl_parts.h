@@ -17,7 +17,7 @@ namespace pc::sdl {
 // sdl_audio.cpp: the speaker, synthesised on SDL's audio thread.
 namespace audio {
 void Tone(std::uint16_t hz);  // 0: silence
-void IdleCheck();             // a faded-out speaker stops its device
+bool IdleCheck();             // a faded-out speaker stops its device; true when it is still
 void Close();
 }  // namespace audio
 
@@ -65,6 +65,7 @@ namespace pointer {
 void Moved(int wx, int wy);  // window points
 void Button(Uint8 button, int wx, int wy, bool down);
 void LetGo();            // the window went away under a held button
+void TakeRealButtons();  // on focus or pointer back: what was let go elsewhere is let go
 void ShowOsPointer();    // the OS pointer back, as when the window is hidden
 }  // namespace pointer
 

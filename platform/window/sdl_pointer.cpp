@@ -52,6 +52,20 @@ void Button(Uint8 button, int wx, int wy, bool down) {
     input::Buttons(buttons);
 }
 
+// A release that happened while another window had the pointer (or the
+// focus) never reaches this one: the buttons that SDL's global state says
+// are up are let go. A button is never pressed here, only where it was.
+void TakeRealButtons() {
+    const Uint32 real = SDL_GetGlobalMouseState(nullptr, nullptr);
+    std::uint16_t held = 0;
+    for (Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
+        if (real & SDL_BUTTON(b)) held |= BitOf(b);
+    const std::uint16_t now = buttons & held;
+    if (now == buttons) return;
+    buttons = now;
+    input::Buttons(buttons);
+}
+
 // Its release will never come.
 void LetGo() {
     if (buttons != 0) {

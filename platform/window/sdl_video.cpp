@@ -4,11 +4,18 @@
 // scaled into the window's own surface, which on X is shared memory that the
 // server copies from, with no OpenGL driver loaded at all.
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/pc/input.h"
@@ -85,9 +92,65 @@ bool ArgbSurface(const SDL_Surface* target) {
     return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 
+// Where the size a person gave the window is kept for the next start: the
+// XDG state folder, one line "WIDTH HEIGHT". Empty when there is no home.
+std::string SizeFile() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string folder;
+    if (state != nullptr && state[0] == '/') {
+        folder = state;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        folder = std::string(home) + "/.local/state";
+    } else {
+        return {};
+    }
+    return folder + "/tiledit/window";
+}
+
+constexpr int MinimumW = 320, MinimumH = 240, LargestSide = 16384;
+int givenW = 0, givenH = 0;  // the size the window opened at
+
+// The size kept from the last run; false when there is none, or the file is
+// not one line of two sizes that a window can have.
+bool KeptSize(int& w, int& h) {
+    const std::string path = SizeFile();
+    if (path.empty()) return false;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    char end = 0;
+    if (!read || std::sscanf(line, "%d %d%c", &w, &h, &end) != 3 || end != '\n') return false;
+    return w >= MinimumW && h >= MinimumH && w <= LargestSide && h <= LargestSide;
+}
+
+// Written beside and renamed over, so that a run ended halfway leaves the
+// old size or the new one; it is no work of anyone's, so it is not flushed.
+void KeepSize(int w, int h) {
+    const std::string path = SizeFile();
+    if (path.empty()) return;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    const std::string temporary = path + ".new";
+    FILE* f = std::fopen(temporary.c_str(), "w");
+    if (f == nullptr) return;
+    const bool written = std::fprintf(f, "%d %d\n", w, h) > 0;
+    if (std::fclose(f) == 0 && written) {
+        std::rename(temporary.c_str(), path.c_str());
+    } else {
+        std::remove(temporary.c_str());
+    }
+}
+
 void DefaultSize(int& w, int& h) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1280, 960};
+    if (KeptSize(w, h)) {
+        // A size from a larger screen than this one is not kept.
+        if (w <= usable.w && h <= usable.h) return;
+    }
     placement::FirstWindowSize(usable.w, usable.h, w, h);
 }
 
@@ -254,9 +317,55 @@ bool InGraphics() { return graphics; }
 
 void SetMinimized(bool on) { minimized = on; }
 
+namespace {
+
+SDL_Rect windowed{};          // where the window was before full screen
+bool ownFullscreen = false;   // full screen made by hand, for want of a window manager
+
+// Full screen is a window manager's to give: SDL asks it to, and without one
+// the request changes SDL's idea of the size but not the window's.
+bool WindowManagerRuns() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (xDisplay != nullptr) {
+        const Atom check = XInternAtom(xDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None) return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), check, 0, 1, False, XA_WINDOW,
+                                              &type, &format, &count, &after, &data) == Success &&
+                           type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+#endif
+    return true;
+}
+
+}  // namespace
+
 void ToggleFullscreen() {
     fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(handle, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen) {
+        SDL_GetWindowPosition(handle, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(handle, &windowed.w, &windowed.h);
+        SDL_Rect screen{};
+        if (!WindowManagerRuns() && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(handle), &screen) == 0) {
+            // The window itself made as large as the screen, over it.
+            ownFullscreen = true;
+            SDL_SetWindowPosition(handle, screen.x, screen.y);
+            SDL_SetWindowSize(handle, screen.w, screen.h);
+        } else {
+            SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else if (ownFullscreen) {
+        ownFullscreen = false;
+        SDL_SetWindowSize(handle, windowed.w, windowed.h);
+        SDL_SetWindowPosition(handle, windowed.x, windowed.y);
+    } else {
+        SDL_SetWindowFullscreen(handle, 0);
+    }
     Layout();
     Render();
 }
@@ -268,6 +377,8 @@ bool IsOurs(Uint32 windowId) { return windowId == SDL_GetWindowID(handle); }
 bool Create(const char* title, std::string* why) {
     int w = 0, h = 0;
     DefaultSize(w, h);
+    givenW = w;
+    givenH = h;
     handle = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (handle == nullptr) {
@@ -311,8 +422,9 @@ bool WaitForEvents(std::uint32_t maxMicros) {
     if (xDisplay != nullptr) {
         if (QLength(xDisplay) > 0) return true;
         pollfd watched[2] = {{ConnectionNumber(xDisplay), POLLIN, 0}, {input, POLLIN, 0}};
-        const timespec timeout{0, static_cast<long>(maxMicros) * 1000};
-        return ::ppoll(watched, input >= 0 ? 2 : 1, &timeout, nullptr) != 0;
+        const timespec timeout{maxMicros / 1000000, static_cast<long>(maxMicros % 1000000) * 1000};
+        const bool forever = maxMicros == Backend::NothingDue;
+        return ::ppoll(watched, input >= 0 ? 2 : 1, forever ? nullptr : &timeout, nullptr) != 0;
     }
 #endif
     // Elsewhere SDL waits; it cannot see the terminal, so wait briefly.
@@ -324,6 +436,13 @@ void Destroy() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     xDisplay = nullptr;
 #endif
+    if (handle != nullptr && !fullscreen) {
+        // A size that a person chose (not the one the window opened at) is
+        // kept for the next start.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(handle, &w, &h);
+        if ((w != givenW || h != givenH) && w >= MinimumW && h >= MinimumH) KeepSize(w, h);
+    }
     if (handle) SDL_DestroyWindow(handle);
     handle = nullptr;
     visible = graphics = false;

@@ -197,12 +197,12 @@ class Pty:
 # --- Xvfb and the window ----------------------------------------------------------------
 
 @contextlib.contextmanager
-def xvfb():
+def xvfb(screen="1600x1200"):
     """A private X server for the test; yields its display name. Xvfb picks
     the display number itself, so tests running side by side cannot take
     the same one."""
     ready_r, ready_w = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", "1600x1200x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_w), "-screen", "0", screen + "x24",
                                "-nolisten", "tcp"], pass_fds=(ready_w,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(ready_w)
@@ -224,10 +224,13 @@ def xvfb():
             server.wait()
 
 
-def x_env(display):
-    """The environment for a program that must open its window on `display`."""
+def x_env(display, state=None):
+    """The environment for a program that must open its window on `display`,
+    with a state folder of its own (`state`, or a fresh one), so that no
+    window size kept by another run is taken."""
     env = {k: v for k, v in os.environ.items() if k != "SDL_VIDEODRIVER"}
     env["DISPLAY"] = display
+    env["XDG_STATE_HOME"] = state or tempfile.mkdtemp(prefix="state-")
     return env
 
 
