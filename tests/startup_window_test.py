@@ -123,6 +123,7 @@ def colours_in(shot, box):
 def test_with_a_display():
     """A script still edits unattended; without one the window shows the
     start-up lines and takes the key, and the terminal can give it too."""
+    harness.need_window_tools()
     with harness.xvfb() as display:
         env = dict(harness.x_env(display), TERM="xterm")
         for stdin in (PIPE, FILE, NULL, CLOSED, PTY):
@@ -180,6 +181,7 @@ def test_with_a_display():
 
 
 def test_pcx2btm_title():
+    harness.need_window_tools()
     with harness.xvfb() as display:
         env = harness.x_env(display)
         folder = harness.work_folder("startup-")
@@ -207,7 +209,4 @@ def test_pcx2btm_title():
             shutil.rmtree(folder)
 
 
-print("--", test_without_a_display.__name__)
-test_without_a_display()
-harness.need_window_tools()
-harness.run_tests([test_with_a_display, test_pcx2btm_title])
+harness.run_tests([test_without_a_display, test_with_a_display, test_pcx2btm_title])
