@@ -279,11 +279,13 @@ void Present(const Picture& picture) {
 namespace {
 
 // A picture of another size than the one shown: placed anew and drawn whole.
+// The buffer is made anew, so that the text screen's larger one is given
+// back once the frame is shown.
 void Resize(int w, int h) {
     if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
     frameW = w;
     frameH = h;
-    shown.assign(static_cast<std::size_t>(w) * h, Black);
+    std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, Black).swap(shown);
     if (handle != nullptr) Layout();
 }
 
@@ -296,17 +298,13 @@ void Graphics(bool on) {
         std::fill(shown.begin(), shown.end(), Black);  // until the first picture
         SDL_RaiseWindow(handle);
         Render();
-    } else {
-        ShowText();
     }
 }
 
 void ShowText() {
     if (graphics || handle == nullptr) return;
-    int w = 0, h = 0;
-    const std::uint32_t* picture = text::Picture(w, h);
-    Resize(w, h);
-    std::copy(picture, picture + shown.size(), shown.begin());
+    Resize(text::ScreenW, text::ScreenH);
+    text::Draw(shown.data());
     Render();
 }
 
@@ -408,7 +406,7 @@ bool Create(const char* title, std::string* why) {
     visible = true;
     SDL_ShowWindow(handle);
     minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
-    ShowText();
+    Resize(FrameWidth, FrameHeight);  // black until the text screen is first drawn
     return true;
 }
 
