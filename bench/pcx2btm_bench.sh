@@ -73,7 +73,13 @@ printf k >key
 export SDL_VIDEODRIVER=dummy
 
 echo "machine: $(nproc) cores, $(uname -r); $rounds interleaved rounds, times in ms"
-for spec in $binaries; do echo "${spec%%=*}: ${spec#*=}"; done
+for spec in $binaries; do
+    echo "${spec%%=*}: ${spec#*=}"
+    # The stream library and std::filesystem bring the locales' start-up.
+    if command -v nm >/dev/null && nm -C "${spec#*=}" 2>/dev/null | grep -q 'ios_base::Init::Init\|std::filesystem'; then
+        echo "  (carries <iostream> or std::filesystem: the locales' start-up)"
+    fi
+done
 
 for picture in sunset noise runs; do
     echo

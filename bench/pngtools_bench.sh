@@ -47,10 +47,10 @@ work=$(mktemp -d /tmp/pngtools-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 folders=""
-for spec in "$@"; do
-    case $spec in
-        *=*) name=${spec%%=*} path=${spec#*=} ;;
-        *) name=pngtools path=$spec ;;
+for entry in "$@"; do
+    case $entry in
+        *=*) name=${entry%%=*} path=${entry#*=} ;;
+        *) name=pngtools path=$entry ;;
     esac
     path=$(realpath "$path")
     [ -x "$path/set2png" ] || { echo "no PNG tools in $path" >&2; exit 1; }
@@ -81,7 +81,7 @@ dd if=demo.png of=editor.pal bs=1 skip=41 count=768 2>/dev/null
 rm -f f.png f.set f.btm o.set o.btm
 
 echo "machine: $(nproc) cores, $(uname -r); $rounds interleaved rounds, times in ms"
-for spec in $folders; do echo "${spec%%=*}: ${spec#*=}"; done
+for entry in $folders; do echo "${entry%%=*}: ${entry#*=}"; done
 
 ratios() {
     awk -v base="$1" 'NR == 1 {next} {t[$1] = $2; c[$1] = $7; order[NR] = $1}
@@ -97,9 +97,9 @@ for job in "set2png demo.set out.png" "png2set demo.png out.set" "btm2png sunset
     echo
     echo "$tool $in:"
     set -- floor="./png_floor $tool $in new.$out$extra ~new.$out" floor-over="./png_floor $tool $in over-floor.$out$extra"
-    for spec in $folders; do
-        set -- "$@" "${spec%%=*}=${spec#*=}/$tool $in new.$out ~new.$out"
-        set -- "$@" "${spec%%=*}-over=${spec#*=}/$tool $in over-${spec%%=*}.$out"
+    for entry in $folders; do
+        set -- "$@" "${entry%%=*}=${entry#*=}/$tool $in new.$out ~new.$out"
+        set -- "$@" "${entry%%=*}-over=${entry#*=}/$tool $in over-${entry%%=*}.$out"
     done
     if [ "$tool" = btm2png ]; then
         set -- "$@" "btm2pcx=$btm2pcx $in new.PCX ~new.PCX" "btm2pcx-over=$btm2pcx $in over.PCX"

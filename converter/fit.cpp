@@ -38,7 +38,7 @@ std::string WhatWasTaken(long height) {
 }
 
 std::string Colours(int bits) {
-    if (bits >= 15) return std::to_string(bits) + "-bit colour";
+    if (bits == 0 || bits >= 15) return std::to_string(bits) + "-bit colour";
     return std::to_string(1L << bits) + " colours";
 }
 

@@ -242,4 +242,30 @@ bool IndexColours(pngfile::Image& picture, std::string& why) {
     return true;
 }
 
+pngfile::Image Fitted(const pngfile::Image& image, int side) {
+    const std::uint64_t w = image.width, h = image.height, n = static_cast<std::uint64_t>(side);
+    std::uint64_t width = w, height = h;
+    if (w <= n && h <= n) {
+        const std::uint64_t times = std::min(n / w, n / h);
+        width = w * times;
+        height = h * times;
+    } else if (w >= h) {
+        width = n;
+        height = std::max<std::uint64_t>(1, (h * n + w / 2) / w);
+    } else {
+        height = n;
+        width = std::max<std::uint64_t>(1, (w * n + h / 2) / h);
+    }
+    pngfile::Image fitted = image;
+    fitted.width = static_cast<std::uint32_t>(width);
+    fitted.height = static_cast<std::uint32_t>(height);
+    fitted.pixels.assign(width * height, 0);
+    for (std::uint64_t y = 0; y < height; ++y) {
+        const std::uint64_t from = (2 * y + 1) * h / (2 * height);
+        for (std::uint64_t x = 0; x < width; ++x)
+            fitted.pixels[y * width + x] = image.pixels[from * w + (2 * x + 1) * w / (2 * width)];
+    }
+    return fitted;
+}
+
 }  // namespace formats

@@ -65,4 +65,12 @@ bool PictureSize(std::uint32_t width, std::uint32_t height, std::string& why);
 bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& why);
 bool IndexColours(pngfile::Image& picture, std::string& why);
 
+// --- Previews: a palette image scaled nearest-neighbour to fit in `side` by
+// `side` pixels with its aspect kept. Enlarged only by a whole multiple, so
+// that every pixel stays a square of the same size; made smaller to the
+// largest size that fits, each pixel taking the source pixel under its
+// centre. The palette and texts are kept.
+constexpr int MaxPreviewSide = 4096;
+pngfile::Image Fitted(const pngfile::Image& image, int side);
+
 }  // namespace formats

@@ -3,8 +3,9 @@
 it: tiledit run from another folder reads the installed font and says
 nothing on standard error; a short font file, installed or in the folder, is
 named in one line; the programs find their installed window module; every
-installed program has its completion; the desktop entry and the icon at each
-hicolor size are in place.
+installed program has its completion in bash, zsh and fish (one bash file,
+links to it under the other names); the desktop entry, its metainfo, the
+file types, the thumbnailers and the icon at each hicolor size are in place.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -81,27 +82,41 @@ def test_layout(prefix):
     share = os.path.join(prefix, "share")
     programs = sorted(os.listdir(os.path.join(prefix, "bin")))
     check({"tiledit", "pcx2btm"} <= set(programs), "installed programs: %r" % programs)
-    with open(os.path.join(SOURCE, "packaging", "bash-completion"), "rb") as f:
+    with open(os.path.join(SOURCE, "packaging", "completion", "tiledit.bash"), "rb") as f:
         completion = f.read()
+    bash = os.path.join(share, "bash-completion", "completions")
+    fish = os.path.join(share, "fish", "vendor_completions.d")
+    path = os.path.join(bash, "tiledit")
+    check(not os.path.islink(path) and open(path, "rb").read() == completion, "the bash completion file")
+    check(not os.path.islink(os.path.join(fish, "tiledit.fish")), "the fish completion file")
+    with open(os.path.join(share, "zsh", "vendor-completions", "_tiledit")) as f:
+        compdef = f.readline().split()
     for program in programs:
-        path = os.path.join(share, "bash-completion", "completions", program)
-        check(os.path.isfile(path) and open(path, "rb").read() == completion, "completion for " + program)
+        if program != "tiledit":
+            link = os.path.join(bash, program)
+            check(os.path.islink(link) and os.readlink(link) == "tiledit", "bash completion link for " + program)
+            link = os.path.join(fish, program + ".fish")
+            check(os.path.islink(link) and os.readlink(link) == "tiledit.fish", "fish completion link for " + program)
+        check(program in compdef[1:], "zsh completion for %s: %r" % (program, compdef))
     for page in ("tiledit.1", "pcx2btm.1"):
         check(os.path.isfile(os.path.join(share, "man", "man1", page)), "manual page " + page)
-    check(os.path.isfile(os.path.join(share, "applications", "tiledit.desktop")), "the desktop entry")
+    for path in ("applications/org.tiledit.tiledit.desktop", "metainfo/org.tiledit.tiledit.metainfo.xml",
+                 "mime/packages/tiledit.xml", "thumbnailers/tiledit-set.thumbnailer",
+                 "thumbnailers/tiledit-btm.thumbnailer"):
+        check(os.path.isfile(os.path.join(share, path)), path)
     for size in ICON_SIZES:
         path = os.path.join(share, "icons", "hicolor", "%dx%d" % (size, size), "apps", "tiledit.png")
         check(os.path.isfile(path) and png_size(path) == (size, size), "icon %s: %r" % (path, os.path.isfile(path)
                                                                                       and png_size(path)))
-    for document in ("copyright", "changelog.gz"):
-        check(os.path.isfile(os.path.join(share, "doc", "tiledit", document)), "document " + document)
+    # The change log goes into the package only, signed by its maintainer.
+    check(os.path.isfile(os.path.join(share, "doc", "tiledit", "copyright")), "the copyright file")
 
 
 def test_window_module_found(prefix):
     # The programs find their module from their own folder: at a display
     # that nobody serves, a scripted run then goes headless without a word,
     # where a missing module would be named.
-    check(os.path.isfile(os.path.join(prefix, "lib", "tiledit", "tiledit-sdl.so")), "the window module")
+    check(os.path.isfile(os.path.join(prefix, harness.module_folder(BUILD), "tiledit-sdl.so")), "the window module")
     folder = tempfile.mkdtemp(prefix="tiledit-elsewhere-")
     try:
         env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}

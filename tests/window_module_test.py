@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The window is a module of its own (tiledit-sdl.so): the programs link no
 SDL, and a run without a window maps none of it. The programs find the
-module from their own folder, installed (../lib/tiledit/) or beside them;
+module from their own folder, installed (../lib/<triplet>/tiledit/) or beside them;
 one that is missing or does not load is named in one line on standard
 error, and then a scripted run goes on headless while an interactive one
 (at a terminal) ends with 250.
@@ -22,6 +22,8 @@ from harness import check  # noqa: E402
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
 MODULE = os.path.join(BUILD, "tiledit-sdl.so")
 PICTURE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "samples", "sunset.PCX")
+
+MODULE_FOLDER = harness.module_folder(BUILD)
 # A display that nobody serves: SDL is loaded and finds nothing there.
 NOBODY = ":65432"
 
@@ -81,8 +83,8 @@ def lay_out(root, module):
     program = os.path.join(root, "bin", "pcx2btm")
     shutil.copy(PCX2BTM, program)
     if module == "installed":
-        os.makedirs(os.path.join(root, "lib", "tiledit"))
-        shutil.copy(MODULE, os.path.join(root, "lib", "tiledit"))
+        os.makedirs(os.path.join(root, MODULE_FOLDER))
+        shutil.copy(MODULE, os.path.join(root, MODULE_FOLDER))
     elif module == "beside":
         shutil.copy(MODULE, os.path.join(root, "bin"))
     elif module == "broken":
@@ -110,7 +112,7 @@ def test_where_the_module_is_found():
     cases = [
         ("installed", "", no_display),
         ("beside", "", no_display),
-        ("missing", "tiledit-sdl.so is neither in {root}/lib/tiledit nor in {root}/bin", None),
+        ("missing", "tiledit-sdl.so is neither in {root}/%s nor in {root}/bin" % MODULE_FOLDER, None),
         ("broken", "{root}/bin/tiledit-sdl.so: ", None),
     ]
     for module, reason, terminal_line in cases:

@@ -29,7 +29,7 @@ bool Set(const char* name) {
 }
 
 // The module is looked for where the programs are installed with it
-// (MODULE_FROM_PROGRAMS, ../lib/tiledit), then beside the program, as in
+// (MODULE_FROM_PROGRAMS, ../lib/<multiarch>/tiledit), then beside the program, as in
 // the build folder. Found relative to the program itself, never on a search
 // path, so that no other library of that name is taken.
 DesktopModuleEntryFunction LoadEntry(std::string* why) {

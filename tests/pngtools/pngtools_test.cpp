@@ -659,4 +659,54 @@ TEST(PngCommand, OptionsAndNames) {
     }
 }
 
+// --- Previews -------------------------------------------------------------
+
+// Each source pixel a different index, so that the pixel a preview took is
+// known from its value.
+Image Numbered(std::uint32_t width, std::uint32_t height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.palette.assign(256, Colour{});
+    image.texts = {{"btm spare byte", "7"}};
+    for (std::uint32_t i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i));
+    return image;
+}
+
+TEST(Preview, FitsTheSideByWholeMultiplesUpAndNearestDown) {
+    struct Case {
+        std::uint32_t width, height;
+        int side;
+        std::uint32_t fittedWidth, fittedHeight;
+    };
+    const Case cases[] = {
+        {320, 200, 320, 320, 200},   // fits as it is
+        {320, 200, 639, 320, 200},   // not yet twice
+        {320, 200, 640, 640, 400},   {320, 200, 1024, 960, 600},
+        {100, 80, 256, 200, 160},    // a 5-column sheet
+        {20, 400, 256, 13, 256},     // a 1-column sheet is taller than wide
+        {320, 200, 128, 128, 80},    {320, 200, 100, 100, 63},  // 62.5 rounds up
+        {100, 80, 64, 64, 51},       {400, 20, 8, 8, 1},        {20, 400, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const Image image = Numbered(c.width, c.height);
+        const Image fitted = formats::Fitted(image, c.side);
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
+                                 std::to_string(c.side);
+        ASSERT_EQ(fitted.width, c.fittedWidth) << what;
+        ASSERT_EQ(fitted.height, c.fittedHeight) << what;
+        ASSERT_EQ(fitted.pixels.size(), std::size_t{fitted.width} * fitted.height) << what;
+        EXPECT_EQ(fitted.palette, image.palette) << what;
+        ASSERT_EQ(fitted.texts.size(), 1u) << what;
+        // Every preview pixel shows the source pixel under its centre.
+        for (std::uint32_t y = 0; y < fitted.height; ++y)
+            for (std::uint32_t x = 0; x < fitted.width; ++x) {
+                const auto sx = static_cast<std::uint32_t>((x + 0.5) * c.width / fitted.width);
+                const auto sy = static_cast<std::uint32_t>((y + 0.5) * c.height / fitted.height);
+                ASSERT_EQ(fitted.pixels[y * fitted.width + x], image.pixels[sy * c.width + sx])
+                    << what << " at " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace

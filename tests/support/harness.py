@@ -77,6 +77,16 @@ def need_window_tools():
 
 # --- Files ----------------------------------------------------------------------------
 
+def module_folder(build):
+    """Where the build installs the window module, below the prefix
+    (lib/<triplet>/tiledit on Debian)."""
+    with open(os.path.join(build, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("TILEDIT_MODULE_DIR:"):
+                return line.split("=", 1)[1].strip()
+    raise SystemExit("TILEDIT_MODULE_DIR is not in the build's cache")
+
+
 def work_folder(prefix, build=None):
     """A fresh folder to run a program in. With `build`, it holds the font,
     which tiledit reads from the folder it works in."""
