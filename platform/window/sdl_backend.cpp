@@ -128,9 +128,14 @@ struct Desktop final : Backend {
 
     ~Desktop() override { Shutdown(); }
 
+    // The text screen is drawn when the program waits, not at every write:
+    // a run whose key is there at once never draws it.
+    bool textStale = true;
+
     void GraphicsMode(bool on) override {
         if (!on) pointer::LetGo();
         video::Graphics(on);
+        textStale = !on;
         if (!on) pointer::ShowOsPointer();
     }
 
@@ -161,6 +166,10 @@ struct Desktop final : Backend {
     bool SleepsUntilInput() override { return true; }
 
     void Idle(std::uint32_t maxMicros) override {
+        if (textStale && !video::InGraphics()) {
+            video::ShowText();
+            textStale = false;
+        }
         // A speaker still sounding is looked at again, so that it stops its
         // device when it has faded.
         if (!audio::IdleCheck() && maxMicros == NothingDue) maxMicros = AudioLookMicros;
@@ -187,7 +196,7 @@ struct Desktop final : Backend {
     void ConsoleWrite(std::string_view s) override {
         terminal::Write(s);
         text::Write(s);
-        video::ShowText();
+        textStale = true;
     }
     void ConsoleColour(std::uint8_t colour) override {
         terminal::Colour(colour);
@@ -196,7 +205,7 @@ struct Desktop final : Backend {
     void ConsoleClear() override {
         terminal::Clear();
         text::Clear();
-        video::ShowText();
+        textStale = true;
     }
 
     std::string title;

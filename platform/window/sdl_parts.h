@@ -26,8 +26,9 @@ namespace text {
 void Write(std::string_view s);
 void Colour(std::uint8_t colour);
 void Clear();
-// The screen as a picture of w x h pixels, 0xAARRGGBB.
-const std::uint32_t* Picture(int& w, int& h);
+constexpr int ScreenW = 640, ScreenH = 400;
+// The screen as a picture of ScreenW x ScreenH pixels, 0xAARRGGBB, into `out`.
+void Draw(std::uint32_t* out);
 }  // namespace text
 
 // sdl_video.cpp: the window and the picture in it.
@@ -37,7 +38,7 @@ bool Create(const char* title, std::string* why);
 void Destroy();
 // Mode 0x13 on, or off: the window then shows the text screen.
 void Graphics(bool on);
-void ShowText();  // the text screen changed
+void ShowText();  // the text screen drawn as it is now
 void SetTitle(const char* title);
 bool Showing();     // the window is open
 bool InGraphics();

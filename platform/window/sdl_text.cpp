@@ -13,7 +13,7 @@ namespace {
 
 constexpr int Columns = 80, Rows = 25;
 constexpr int CellW = 8, CellH = 16;
-constexpr int ScreenW = Columns * CellW, ScreenH = Rows * CellH;
+static_assert(ScreenW == Columns * CellW && ScreenH == Rows * CellH);
 // The font's glyphs: 7 columns of 9 rows each, column by column, codes 32..126.
 constexpr int GlyphColumns = 7, GlyphRows = 9, FirstCode = 32, LastCode = 126;
 constexpr std::uint8_t Glyphs[] = {
@@ -36,7 +36,7 @@ struct Cell {
 std::array<Cell, Columns * Rows> cells{};
 int column = 0, row = 0;
 std::uint8_t colour = StartColour;
-std::array<std::uint32_t, ScreenW * ScreenH> picture{};
+std::uint32_t* picture = nullptr;  // where Draw draws
 
 void NewLine() {
     column = 0;
@@ -100,14 +100,12 @@ void Clear() {
     column = row = 0;
 }
 
-const std::uint32_t* Picture(int& w, int& h) {
+void Draw(std::uint32_t* out) {
+    picture = out;
     for (int y = 0; y < Rows; ++y)
         for (int x = 0; x < Columns; ++x)
             DrawCell(x, y, cells[y * Columns + x], x == column && y == row);
     if (column == Columns) DrawCell(Columns - 1, row, cells[row * Columns + Columns - 1], true);
-    w = ScreenW;
-    h = ScreenH;
-    return picture.data();
 }
 
 }  // namespace pc::sdl::text

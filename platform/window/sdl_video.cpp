@@ -68,6 +68,12 @@ bool fullscreen = false;
 int frameW = FrameWidth, frameH = FrameHeight;
 std::vector<std::uint32_t> shown;  // the last picture, cursor included
 std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
+// The last picture presented, as the PC gave it: what the next need not make again.
+std::array<std::uint8_t, FrameBytes> lastIndices{};
+std::array<std::uint32_t, 256> lastColours{};
+bool lastValid = false;
+bool lastCursor = false;
+int lastCursorY = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
@@ -250,12 +256,31 @@ void Render() { Draw(nullptr, 0, true); }
 void Present(const Picture& picture) {
     if (!graphics) return;
     const auto& colours = *picture.colours;
-    for (std::size_t i = 0; i < FrameBytes; ++i) next[i] = colours[picture.frame[i]];
+    // Only the rows whose indices changed, or that the arrow leaves or
+    // enters, are made anew; with new colours, all of them.
+    const bool allRows = !lastValid || colours != lastColours;
+    const auto underArrow = [](int y, bool visible, int top) {
+        return visible && y >= top && y < top + static_cast<int>(Arrow.size());
+    };
+    std::array<bool, FrameHeight> remade{};
+    for (int y = 0; y < FrameHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
+        remade[y] = allRows || std::memcmp(picture.frame + at, lastIndices.data() + at, FrameWidth) != 0 ||
+                    underArrow(y, lastCursor, lastCursorY) || underArrow(y, picture.cursorVisible, picture.cursorY);
+        if (!remade[y]) continue;
+        for (std::size_t i = at; i < at + FrameWidth; ++i) next[i] = colours[picture.frame[i]];
+    }
+    std::memcpy(lastIndices.data(), picture.frame, FrameBytes);
+    lastColours = colours;
+    lastValid = true;
+    lastCursor = picture.cursorVisible;
+    lastCursorY = picture.cursorY;
     if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
     const std::size_t rowBytes = FrameWidth * sizeof(std::uint32_t);
     std::array<Band, MaxBands> bands;
     int count = 0;
     for (int y = 0; y < FrameHeight; ++y) {
+        if (!remade[y]) continue;
         const std::uint32_t* now = &next[y * FrameWidth];
         std::uint32_t* was = &shown[y * FrameWidth];
         if (std::memcmp(now, was, rowBytes) == 0) continue;
@@ -279,11 +304,13 @@ void Present(const Picture& picture) {
 namespace {
 
 // A picture of another size than the one shown: placed anew and drawn whole.
+// The buffer is made anew, so that the text screen's larger one is given
+// back once the frame is shown.
 void Resize(int w, int h) {
     if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
     frameW = w;
     frameH = h;
-    shown.assign(static_cast<std::size_t>(w) * h, Black);
+    std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, Black).swap(shown);
     if (handle != nullptr) Layout();
 }
 
@@ -294,19 +321,16 @@ void Graphics(bool on) {
     if (on) {
         Resize(FrameWidth, FrameHeight);
         std::fill(shown.begin(), shown.end(), Black);  // until the first picture
+        lastValid = false;
         SDL_RaiseWindow(handle);
         Render();
-    } else {
-        ShowText();
     }
 }
 
 void ShowText() {
     if (graphics || handle == nullptr) return;
-    int w = 0, h = 0;
-    const std::uint32_t* picture = text::Picture(w, h);
-    Resize(w, h);
-    std::copy(picture, picture + shown.size(), shown.begin());
+    Resize(text::ScreenW, text::ScreenH);
+    text::Draw(shown.data());
     Render();
 }
 
@@ -408,7 +432,7 @@ bool Create(const char* title, std::string* why) {
     visible = true;
     SDL_ShowWindow(handle);
     minimized = (SDL_GetWindowFlags(handle) & SDL_WINDOW_MINIMIZED) != 0;
-    ShowText();
+    Resize(FrameWidth, FrameHeight);  // black until the text screen is first drawn
     return true;
 }
 
