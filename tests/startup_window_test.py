@@ -120,6 +120,17 @@ def colours_in(shot, box):
     return set(shot.crop(box).getdata())
 
 
+def title_becomes(env, window, want, seconds=10):
+    """The title once it is `want`, or the last one seen: a busy machine
+    takes its time over the keys before it."""
+    end = time.monotonic() + seconds
+    while True:
+        title = harness.xdotool(env, "getwindowname", window).strip()
+        if title == want or time.monotonic() > end:
+            return title
+        time.sleep(0.1)
+
+
 def test_with_a_display():
     """A script still edits unattended; without one the window shows the
     start-up lines and takes the key, and the terminal can give it too."""
@@ -158,12 +169,12 @@ def test_with_a_display():
                     for key in keys[:2]:
                         harness.xdotool(env, "key", key)
                         time.sleep(0.3)
-                    title = harness.xdotool(env, "getwindowname", window).strip()
+                    title = title_becomes(env, window, "tiledit - Tiles.set *")
                     check(title == "tiledit - Tiles.set *", "%s: title after Fill %r" % (what, title))
                     for key in keys[2:4]:
                         harness.xdotool(env, "key", key)
                         time.sleep(0.3)
-                    title = harness.xdotool(env, "getwindowname", window).strip()
+                    title = title_becomes(env, window, "tiledit - Tiles.set")
                     check(title == "tiledit - Tiles.set", "%s: title after the save %r" % (what, title))
                     for key in keys[4:]:
                         harness.xdotool(env, "key", key)
