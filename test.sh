@@ -5,11 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
 jobs=$(nproc)
+# Most of the suite's tests wait on a terminal, a window or a pause in real
+# time rather than compute, so twice as many run as there are cores.
+test_jobs=$((jobs * 2))
+# Each fuzz target runs its seeds and then this long on new inputs: a check
+# that nothing new broke. Fuzzing for long is fuzz_run_<name> (60 s).
+fuzz_seconds=15
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-test -j"$jobs"
-ctest --test-dir build-test --output-on-failure -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$test_jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTILEDIT_FUZZ=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTILEDIT_FUZZ=ON \
+  -DFUZZ_CHECK_SECONDS="$fuzz_seconds" >/dev/null
 cmake --build build-sanitize -j"$jobs" --target sanitize_checks
 ctest --test-dir build-sanitize --output-on-failure -L sanitize -j"$jobs"

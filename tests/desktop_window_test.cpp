@@ -271,7 +271,8 @@ TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
     while (Poll().bx != 0 && Before(until)) {
     }
     EXPECT_EQ(Poll().bx, 0);
-    std::system(("xdotool windowkill " + other + " >/dev/null 2>&1").c_str());
+    // The other client may already be gone; either way the test is over.
+    (void)!std::system(("xdotool windowkill " + other + " >/dev/null 2>&1").c_str());
 }
 
 // Text mode shows the text screen in the same window, which still takes keys.

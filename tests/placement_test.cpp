@@ -111,8 +111,12 @@ TEST(Placement, SharpGivesEveryFramePixelTheSameSize) {
                 const long long k = (static_cast<long long>(i) * a.frameSize) / a.windowSize + 1;
                 const bool straddles = k * a.windowSize < static_cast<long long>(i + 1) * a.frameSize;
                 const bool mixed = a.taps[i].share < ShareWhole;
-                if (whole) EXPECT_FALSE(mixed) << "pixel " << i;
-                if (mixed) EXPECT_TRUE(straddles) << "pixel " << i;
+                if (whole) {
+                    EXPECT_FALSE(mixed) << "pixel " << i;
+                }
+                if (mixed) {
+                    EXPECT_TRUE(straddles) << "pixel " << i;
+                }
                 EXPECT_EQ(a.taps[i].first, k - 1) << "pixel " << i;
             }
         }

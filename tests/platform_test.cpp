@@ -471,7 +471,9 @@ TEST(Files, ASaveFlushesOnlyWhatIsAskedFor) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         if (c.old != Old::None) WriteFile("out.bin", Bytes(10, 7));
-        if (c.old == Old::InPlace) ASSERT_EQ(link("out.bin", "link.bin"), 0);
+        if (c.old == Old::InPlace) {
+            ASSERT_EQ(link("out.bin", "link.bin"), 0);
+        }
         pc::files::ClearFaults();
         pc::files::InjectFault(pc::files::Op::Flush, EIO);
         EXPECT_EQ(pc::files::SaveWhole("out.bin", "abcd", 4, c.durable), c.result);

@@ -278,8 +278,9 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
         shutil.rmtree(folder)
 
 
-def test_every_end_keeps_the_tiles_it_must():
-    for case in CASES:
+def test_every_end_keeps_the_tiles_it_must(part, parts=4):
+    # Most of the time is real-time pauses: in chunks, side by side.
+    for case in CASES[part::parts]:
         run_case(*case)
 
 

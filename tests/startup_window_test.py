@@ -120,9 +120,21 @@ def colours_in(shot, box):
     return set(shot.crop(box).getdata())
 
 
+def title_becomes(env, window, want, seconds=10):
+    """The title once it is `want`, or the last one seen: a busy machine
+    takes its time over the keys before it."""
+    end = time.monotonic() + seconds
+    while True:
+        title = harness.xdotool(env, "getwindowname", window).strip()
+        if title == want or time.monotonic() > end:
+            return title
+        time.sleep(0.1)
+
+
 def test_with_a_display():
     """A script still edits unattended; without one the window shows the
     start-up lines and takes the key, and the terminal can give it too."""
+    harness.need_window_tools()
     with harness.xvfb() as display:
         env = dict(harness.x_env(display), TERM="xterm")
         for stdin in (PIPE, FILE, NULL, CLOSED, PTY):
@@ -157,12 +169,12 @@ def test_with_a_display():
                     for key in keys[:2]:
                         harness.xdotool(env, "key", key)
                         time.sleep(0.3)
-                    title = harness.xdotool(env, "getwindowname", window).strip()
+                    title = title_becomes(env, window, "tiledit - Tiles.set *")
                     check(title == "tiledit - Tiles.set *", "%s: title after Fill %r" % (what, title))
                     for key in keys[2:4]:
                         harness.xdotool(env, "key", key)
                         time.sleep(0.3)
-                    title = harness.xdotool(env, "getwindowname", window).strip()
+                    title = title_becomes(env, window, "tiledit - Tiles.set")
                     check(title == "tiledit - Tiles.set", "%s: title after the save %r" % (what, title))
                     for key in keys[4:]:
                         harness.xdotool(env, "key", key)
@@ -180,6 +192,7 @@ def test_with_a_display():
 
 
 def test_pcx2btm_title():
+    harness.need_window_tools()
     with harness.xvfb() as display:
         env = harness.x_env(display)
         folder = harness.work_folder("startup-")
@@ -207,7 +220,4 @@ def test_pcx2btm_title():
             shutil.rmtree(folder)
 
 
-print("--", test_without_a_display.__name__)
-test_without_a_display()
-harness.need_window_tools()
-harness.run_tests([test_with_a_display, test_pcx2btm_title])
+harness.run_tests([test_without_a_display, test_with_a_display, test_pcx2btm_title])

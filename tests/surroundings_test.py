@@ -272,10 +272,15 @@ def own_server():
     raise RuntimeError("no Xvfb of this test")
 
 
+def need_x():
+    harness.need_tools(("Xvfb", "xdotool"), "xvfb, xdotool")
+
+
 def test_closed_descriptors_with_a_window():
     """The X connection must not land on descriptor 0 or 1: with standard
     output closed a script still edits and saves. (Standard input closed is
     no script, and the window takes the keys: startup_window_test.py.)"""
+    need_x()
     with harness.xvfb() as display:
         for what, closed, script, code, set_file in (
                 ("standard output closed", 1, b" FySy \x1b", 0, FILLED),):
@@ -306,6 +311,7 @@ def test_lost_display_is_a_hang_up():
     """The X server killed, or the client killed (XKillClient, a window
     manager's kill): the edits are rescued, the terminal restored, and the
     exit code is the display's own."""
+    need_x()
     for what, lose in (("the X server killed", lambda env, window: os.kill(own_server(), signal.SIGTERM)),
                        ("the client killed", lambda env, window: harness.xdotool(env, "windowkill", window))):
         folder = fresh_folder()
@@ -333,11 +339,5 @@ def test_lost_display_is_a_hang_up():
         shutil.rmtree(folder)
 
 
-for test in (test_each_surrounding, test_stop_hands_the_terminal_back):
-    print("--", test.__name__)
-    test()
-if shutil.which("Xvfb") is None or shutil.which("xdotool") is None:
-    if harness.failures:
-        harness.report("")
-    harness.skip("the window cases need Xvfb and xdotool (Debian: xvfb, xdotool)")
-harness.run_tests((test_closed_descriptors_with_a_window, test_lost_display_is_a_hang_up))
+harness.run_tests((test_each_surrounding, test_stop_hands_the_terminal_back, test_closed_descriptors_with_a_window,
+                   test_lost_display_is_a_hang_up))

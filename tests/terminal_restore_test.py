@@ -327,6 +327,7 @@ def test_signal_rescues_unstored_tiles_without_touching_any_file():
         check(t.pty.wait_for(b"File found\r\n" if name == "Sig" else b"File not found, creating new.\r\n"),
               "%s: the start-up lines appear" % what)
         t.pty.type(keys, pause=0.4)
+        check(t.pty.settled(), "%s: the keys' work is done before the signal" % what)
         send(t)
         got = t.finish()
         check(got == code, "%s: exit code %s, not %s" % (what, code, got))

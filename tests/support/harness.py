@@ -5,15 +5,19 @@ screenshot, a close request).
 
 The scripts run from CTest as `<name>_test.py tiledit pcx2btm build-dir`.
 """
+import array
 import contextlib
 import ctypes
 import ctypes.util
+import inspect
+import fcntl
 import os
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
@@ -46,13 +50,40 @@ def report(passed):
 
 
 def run_tests(tests, passed="all passed"):
+    """Runs the test functions in order, or with TEST_FUNCTION=name only that
+    one, so that CTest can run a script's functions side by side. A function
+    `test_x(part, parts=N)` goes through a table in N chunks; name:k runs
+    chunk k alone. CTest names in TEST_FUNCTIONS every function it found in
+    the script: a function it missed would never run, so that fails."""
+    found = os.environ.get("TEST_FUNCTIONS")
+    if found is not None:
+        listed = [test.__name__ for test in tests]
+        check(found.split(",") == listed,
+              "CTest registered %s, the script runs %s" % (found.split(","), listed))
+    only = os.environ.get("TEST_FUNCTION")
+    if only:
+        name, _, chunk = only.partition(":")
+        tests = [test for test in tests if test.__name__ == name]
+        check(tests != [], "no test function %s in this script" % name)
     for test in tests:
-        print("--", test.__name__)
-        test()
+        parts = inspect.signature(test).parameters.get("parts")
+        chunks = range(parts.default) if parts is not None else [None]
+        if only and chunk:
+            chunks = [int(chunk) - 1]
+        for part in chunks:
+            if part is None:
+                print("--", test.__name__)
+                test()
+            else:
+                print("--", test.__name__, "part %d of %d" % (part + 1, parts.default))
+                test(part)
     report(passed)
 
 
 def skip(why):
+    """A skip that comes after a failed check reports the failure instead."""
+    if failures:
+        report("")
     print("SKIP: " + why)
     sys.exit(SKIP)
 
@@ -163,6 +194,25 @@ class Pty:
             else:
                 os.kill(self.proc.pid, step)
             self.read_for(pause)
+
+    def settled(self, seconds=10):
+        """Waits until the program has read every key typed and its screen
+        has been quiet a moment, so that a signal sent next comes after the
+        keys' work however slowly a busy machine ran it."""
+        end = time.monotonic() + seconds
+        quiet = 0
+        while quiet < 4 and time.monotonic() < end and self.proc.poll() is None:
+            seen = len(self.out)
+            self.read_for(0.05)
+            quiet = quiet + 1 if len(self.out) == seen and not self._keys_waiting() else 0
+        return quiet >= 4 or self.proc.poll() is not None
+
+    def _keys_waiting(self):
+        if self.slave is None:
+            return False
+        waiting = array.array("i", [0])
+        fcntl.ioctl(self.slave, termios.FIONREAD, waiting)
+        return waiting[0] > 0
 
     def running(self):
         self.read_for(0.05)
