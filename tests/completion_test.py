@@ -321,7 +321,7 @@ def wanted(line, programs):
     return line.split()[0] in programs
 
 
-def test_offers():
+def test_offers(part, parts=3):
     prefix = install()
     share = os.path.join(prefix, "share")
     programs = installed_programs(share)
@@ -329,7 +329,7 @@ def test_offers():
     stubs = stub_programs(programs)
     cases = [(line, expected) for line, expected in CASES if wanted(line, programs)]
     try:
-        for shell in shells():
+        for shell in shells()[part::parts]:  # a shell a chunk, side by side
             if shell == "bash":
                 offered = [bash_offers(share, folder, line) for line, _ in cases]
             elif shell == "fish":
@@ -359,13 +359,13 @@ def test_offers():
             shutil.rmtree(path)
 
 
-def test_hostile_names_reach_the_program():
+def test_hostile_names_reach_the_program(part, parts=3):
     prefix = install()
     share = os.path.join(prefix, "share")
     programs = sorted(installed_programs(share) & {"tiledit", "set2png"})
     stubs = stub_programs(programs)
     try:
-        for shell in shells():
+        for shell in shells()[part::parts]:  # a shell a chunk, side by side
             work = tempfile.mkdtemp(prefix="completion-%s-" % shell)
             sh, ran, record, _ = interactive_shell(shell, share, work, programs, stubs)
             try:
