@@ -12,7 +12,7 @@
 #   bench/tiledit_bench.sh [build-dir] [runs]
 #
 # Needs Xvfb, xdotool, cc and the Xlib headers (libx11-dev, which SDL's
-# development package brings).
+# development package brings); dbus-run-session (dbus-daemon) if there.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -135,8 +135,19 @@ for case_ in rest held drag cycle; do
     printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "$what:" "$cpu" "$server"
 done
 
-start=$(for _ in $(seq "$runs"); do ./first_frame "$build/tiledit" demo; done | median)
-echo "from exec to the first editor frame:            $start ms"
+# SDL asks for the session bus as it starts: a desktop has one, this bare
+# server has none, and libdbus then tries to launch one. Both are timed when
+# dbus-run-session is there, in alternate runs so that both see the same load.
+: >"$work/plain"
+: >"$work/bus"
+for _ in $(seq "$runs"); do
+    ./first_frame "$build/tiledit" demo >>"$work/plain" || true
+    if command -v dbus-run-session >/dev/null 2>&1; then
+        dbus-run-session -- ./first_frame "$build/tiledit" demo >>"$work/bus" 2>/dev/null || true
+    fi
+done
+echo "from exec to the first editor frame:            $(median <"$work/plain") ms"
+[ -s "$work/bus" ] && echo "  the same with a session bus (dbus-run-session): $(median <"$work/bus") ms"
 
 "$build/bench/present_latency" 300 </dev/null
 
