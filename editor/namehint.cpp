@@ -1,6 +1,5 @@
 #include "editor/namehint.h"
 
-#include <sys/stat.h>
 
 #include <iostream>
 
@@ -14,37 +13,13 @@ namespace {
 
 constexpr std::string_view Extension = ".set";
 
-// What to type for a set name: a name that starts with "-" would be taken
-// for an option, and "./" in front names the same file.
-std::string Typed(const std::string& stem) { return stem.starts_with('-') ? "./" + stem : stem; }
-
 // A name that tiledit takes whole, as it is typed: what is typed is what is opened.
 bool Fits(const std::string& stem) {
-    const std::string typed = Typed(stem);
+    const std::string typed = pc::host::TypedName(stem);
     return !stem.empty() && startup::NameFromArgument(typed) == typed;
 }
 
 std::string Stem(const std::string& file) { return file.substr(0, file.size() - Extension.size()); }
-
-// The first of the names that is there, as it is or as the one or first
-// file that matches it ignoring case; empty when none is.
-std::string FirstThere(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        struct stat st;
-        if (!name.empty() && stat(name.c_str(), &st) == 0) return name;
-        if (const auto others = pc::files::OtherCaseMatches(name); !others.empty()) return others.front();
-    }
-    return "";
-}
-
-// Whether typing the stem of `file` opens it: its own name, or the one
-// file that matches the stem's set name ignoring case.
-bool OpenedByStem(const std::string& file) {
-    if (file.ends_with(Extension)) return true;
-    const std::string looked = Stem(file) + std::string(Extension);
-    struct stat st;
-    return lstat(looked.c_str(), &st) != 0 && pc::files::OtherCaseMatches(looked).size() == 1;
-}
 
 std::string NotFoundAdvice(std::string_view argument, const std::string& setName) {
     using pc::host::ShellWord;
@@ -61,19 +36,19 @@ std::string NotFoundAdvice(std::string_view argument, const std::string& setName
     meant.push_back(looked);
 
     const std::string head = ShellWord(looked) + " not found; ";
-    if (const std::string there = FirstThere(meant); !there.empty() && there != looked) {
+    if (const std::string there = pc::host::FirstThere(meant); !there.empty() && there != looked) {
         const bool set = pc::host::EndsWithIgnoringCase(there, Extension);
-        if (set && Fits(Stem(there)) && OpenedByStem(there))
-            return head + "to edit " + ShellWord(there) + ", type: tiledit " + ShellWord(Typed(Stem(there)));
+        if (set && Fits(Stem(there)) && pc::host::FoundByStem(there, Extension))
+            return head + "to edit " + ShellWord(there) + ", type: tiledit " + ShellWord(pc::host::TypedName(Stem(there)));
         if (set && Fits(Stem(there)))
             return head + "there is " + ShellWord(there) + ", which other names match too: rename it to " +
                    ShellWord(Stem(there) + std::string(Extension)) + " and type: tiledit " +
-                   ShellWord(Typed(Stem(there)));
+                   ShellWord(pc::host::TypedName(Stem(there)));
         return head + "there is " + ShellWord(there) +
                ", which tiledit cannot open: it adds \".set\" to a name of at most 8 characters";
     }
     if (typedExtension) {
-        if (Fits(typedStem)) return head + "tiledit adds \".set\" itself: type tiledit " + ShellWord(Typed(typedStem));
+        if (Fits(typedStem)) return head + "tiledit adds \".set\" itself: type tiledit " + ShellWord(pc::host::TypedName(typedStem));
         return head + "tiledit adds \".set\" itself, to a name of at most 8 characters";
     }
     return "";

@@ -81,10 +81,7 @@ bool SheetColumns(std::uint32_t width, std::uint32_t height, int& columns, std::
 
 std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const std::uint8_t r = To6(red), g = To6(green), b = To6(blue);
-    return nearest::NearestOf([&](std::uint8_t entry) {
-        const auto& p = editorpalette::EditorPalette[entry];
-        return nearest::Distance(r, g, b, p.red, p.green, p.blue);
-    });
+    return nearest::NearestIn(editorpalette::EditorPalette, r, g, b);
 }
 
 bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std::string& why) {

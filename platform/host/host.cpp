@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host/files.h"
+
 namespace pc::host {
 
 namespace {
@@ -115,6 +117,24 @@ std::string FolderOf(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string TypedName(const std::string& name) { return name.starts_with('-') ? "./" + name : name; }
+
+std::string FirstThere(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        struct stat st;
+        if (!name.empty() && stat(name.c_str(), &st) == 0) return name;
+        if (const auto others = files::OtherCaseMatches(name); !others.empty()) return others.front();
+    }
+    return "";
+}
+
+bool FoundByStem(const std::string& file, std::string_view extension) {
+    if (file.ends_with(extension)) return true;
+    const std::string looked = file.substr(0, file.size() - extension.size()) + std::string(extension);
+    struct stat st;
+    return lstat(looked.c_str(), &st) != 0 && files::OtherCaseMatches(looked).size() == 1;
 }
 
 }  // namespace pc::host

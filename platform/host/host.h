@@ -21,6 +21,18 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end);
 // ._-/+,=:@%, a quote as \' and a control byte as $'\t' or $'\x01'.
 std::string ShellWord(std::string_view name);
 
+// What to type for a file name at a shell: a name that starts with "-"
+// would be taken for an option, and "./" in front names the same file.
+std::string TypedName(const std::string& name);
+
+// The first of the names that is there, as it is or as the first file that
+// matches it ignoring case; empty when none is.
+std::string FirstThere(const std::vector<std::string>& names);
+
+// Whether typing the stem of `file` (its name without `extension`) finds it:
+// its own name, or the one file that matches the stem's name ignoring case.
+bool FoundByStem(const std::string& file, std::string_view extension);
+
 // The folder of the running program (from /proc/self/exe); empty when the
 // system does not say.
 std::string ProgramFolder();
