@@ -12,7 +12,9 @@ test_jobs=$((jobs * 2))
 # that nothing new broke. Fuzzing for long is fuzz_run_<name> (60 s).
 fuzz_seconds=15
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs as the package builds them (RelWithDebInfo: -O2), less the
+# debug info that no one reads here: the same code, in two thirds of the time.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$test_jobs"
 
