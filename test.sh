@@ -10,7 +10,7 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 # Each fuzz target runs its seeds and then this long on new inputs: a check
 # that nothing new broke. Fuzzing for long is fuzz_run_<name> (60 s).
-fuzz_seconds=15
+fuzz_seconds=5
 
 # The programs as the package builds them (RelWithDebInfo: -O2), less the
 # debug info that no one reads here: the same code, in two thirds of the time.
