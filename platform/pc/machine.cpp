@@ -30,7 +30,10 @@ std::uint32_t IdleAllowance(State& s) {
     const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && terminal::AwaitsMore()) &&
                             !s.clockWatched;
     s.clockWatched = false;
-    if (s.mode != ModeGraphics) return untilInput ? Backend::NothingDue : LongestIdleMicros;
+    // Nor is any look due at a picture that no one takes (a run at the
+    // terminal without a window): the wait is then for input alone.
+    if (s.mode != ModeGraphics || !s.backend->TakesPictures())
+        return untilInput ? Backend::NothingDue : LongestIdleMicros;
     const std::uint64_t now = s.backend->Microseconds();
     if (untilInput) {
         // The program waits, so what it drew is all it will draw until
