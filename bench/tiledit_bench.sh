@@ -9,7 +9,11 @@
 # threads (their schedstat nanoseconds, not the 10 ms ticks of stat), and
 # apart from it the X server's over the same span.
 #
-#   bench/tiledit_bench.sh [build-dir] [runs]
+#   bench/tiledit_bench.sh [build-dir] [runs] [cases]
+#
+# cases: the CPU cases to run, of "rest held drag cycle" (all by default);
+# when given, only they are run, without the start-up, latency and memory
+# figures.
 #
 # Needs Xvfb, xdotool, cc and the Xlib headers (libx11-dev, which SDL's
 # development package brings); dbus-run-session (dbus-daemon) if there.
@@ -18,6 +22,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 runs=${2:-5}
+cases=${3:-rest held drag cycle}
 for tool in Xvfb xdotool cc /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -122,7 +127,7 @@ cpu_run() {
 }
 
 echo "tiledit under Xvfb ($DISPLAY), $runs runs each (median); machine: $(nproc) cores"
-for case_ in rest held drag cycle; do
+for case_ in $cases; do
     for _ in $(seq "$runs"); do cpu_run "$case_"; done >"$work/cpu"
     cpu=$(awk '{print $1}' "$work/cpu" | median)
     server=$(awk '{print $2}' "$work/cpu" | median)
@@ -134,6 +139,7 @@ for case_ in rest held drag cycle; do
     esac
     printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "$what:" "$cpu" "$server"
 done
+[ $# -ge 3 ] && exit 0
 
 # SDL asks for the session bus as it starts: a desktop has one, this bare
 # server has none, and libdbus then tries to launch one. Both are timed when

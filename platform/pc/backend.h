@@ -16,6 +16,9 @@ struct Picture {
     const std::array<std::uint32_t, 256>* colours;  // ARGB8888, from the DAC
     bool cursorVisible;
     int cursorX, cursorY;  // in frame pixels
+    // One flag a row: whether its indices differ from those of the picture
+    // presented before; null when any row may.
+    const bool* changedRows = nullptr;
 };
 
 // What a backend reports when the PC asks it for news.

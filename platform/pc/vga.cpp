@@ -19,6 +19,11 @@ constexpr std::uint64_t RetraceMicros = 1000;  // vertical blank of each refresh
 
 bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode == ModeGraphics; }
 
+bool CursorChanged(const State& s) {
+    const bool cursor = CursorVisible(s);
+    return cursor != s.shownCursor || (cursor && (s.mouse.x / 2 != s.shownCursorX || s.mouse.y != s.shownCursorY));
+}
+
 }  // namespace
 
 void RebuildColours(State& s) {
@@ -55,9 +60,19 @@ void MaybePresent(State& s, std::uint64_t now) {
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
     const int cx = s.mouse.x / 2, cy = s.mouse.y;
-    const bool cursorChanged = cursor != s.shownCursor || (cursor && (cx != s.shownCursorX || cy != s.shownCursorY));
-    if (s.everShown && !cursorChanged && !s.shownColoursStale && std::memcmp(s.shown, s.vram, FrameBytes) == 0) return;
-    std::memcpy(s.shown, s.vram, FrameBytes);
+    const bool cursorChanged = CursorChanged(s);
+    // The rows are compared here once, and the backend is told which
+    // changed: it need not compare them again.
+    std::array<bool, FrameHeight> changed;
+    bool anyRow = false;
+    for (int y = 0; y < FrameHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
+        changed[y] = !s.everShown || std::memcmp(s.shown + at, s.vram + at, FrameWidth) != 0;
+        if (!changed[y]) continue;
+        std::memcpy(s.shown + at, s.vram + at, FrameWidth);
+        anyRow = true;
+    }
+    if (s.everShown && !cursorChanged && !s.shownColoursStale && !anyRow) return;
     s.shownCursor = cursor;
     s.shownCursorX = cx;
     s.shownCursorY = cy;
@@ -66,8 +81,13 @@ void MaybePresent(State& s, std::uint64_t now) {
     s.lastPresent = now;
     s.pacedFrom = now;
     ++s.presents;
-    s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
+    s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy, changed.data()});
     FollowTitle(s);
+}
+
+bool PictureChanged(const State& s) {
+    return s.coloursStale || s.shownColoursStale || !s.everShown || CursorChanged(s) ||
+           std::memcmp(s.shown, s.vram, FrameBytes) != 0;
 }
 
 }  // namespace detail

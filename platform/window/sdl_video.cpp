@@ -69,7 +69,6 @@ int frameW = FrameWidth, frameH = FrameHeight;
 std::vector<std::uint32_t> shown;  // the last picture, cursor included
 std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 // The last picture presented, as the PC gave it: what the next need not make again.
-std::array<std::uint8_t, FrameBytes> lastIndices{};
 std::array<std::uint32_t, 256> lastColours{};
 bool lastValid = false;
 bool lastCursor = false;
@@ -254,7 +253,10 @@ void Render() { Draw(nullptr, 0, true); }
 // Only the rectangles that changed since the last picture are scaled and
 // sent: a stroke or a pointer move touches a few cells of the frame.
 void Present(const Picture& picture) {
-    if (!graphics) return;
+    if (!graphics) {
+        lastValid = false;  // the rows the next picture brings are not all that changed
+        return;
+    }
     const auto& colours = *picture.colours;
     // Only the rows whose indices changed, or that the arrow leaves or
     // enters, are made anew; with new colours, all of them.
@@ -265,12 +267,11 @@ void Present(const Picture& picture) {
     std::array<bool, FrameHeight> remade{};
     for (int y = 0; y < FrameHeight; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
-        remade[y] = allRows || std::memcmp(picture.frame + at, lastIndices.data() + at, FrameWidth) != 0 ||
+        remade[y] = allRows || picture.changedRows == nullptr || picture.changedRows[y] ||
                     underArrow(y, lastCursor, lastCursorY) || underArrow(y, picture.cursorVisible, picture.cursorY);
         if (!remade[y]) continue;
         for (std::size_t i = at; i < at + FrameWidth; ++i) next[i] = colours[picture.frame[i]];
     }
-    std::memcpy(lastIndices.data(), picture.frame, FrameBytes);
     lastColours = colours;
     lastValid = true;
     lastCursor = picture.cursorVisible;
