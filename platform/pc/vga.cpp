@@ -61,15 +61,24 @@ void MaybePresent(State& s, std::uint64_t now) {
     const bool cursor = CursorVisible(s);
     const int cx = s.mouse.x / 2, cy = s.mouse.y;
     const bool cursorChanged = CursorChanged(s);
-    // The rows are compared here once, and the backend is told which
+    // The rows are compared here once, and the backend is told where each
     // changed: it need not compare them again.
-    std::array<bool, FrameHeight> changed;
+    std::array<RowSpan, FrameHeight> changed;
     bool anyRow = false;
     for (int y = 0; y < FrameHeight; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
-        changed[y] = !s.everShown || std::memcmp(s.shown + at, s.vram + at, FrameWidth) != 0;
-        if (!changed[y]) continue;
-        std::memcpy(s.shown + at, s.vram + at, FrameWidth);
+        const std::uint8_t* now = s.vram + static_cast<std::size_t>(y) * FrameWidth;
+        std::uint8_t* was = s.shown + static_cast<std::size_t>(y) * FrameWidth;
+        int left = 0, right = FrameWidth;
+        if (s.everShown) {
+            if (std::memcmp(was, now, FrameWidth) == 0) {
+                changed[y] = RowSpan{};
+                continue;
+            }
+            while (now[left] == was[left]) ++left;
+            while (now[right - 1] == was[right - 1]) --right;
+        }
+        std::memcpy(was + left, now + left, static_cast<std::size_t>(right - left));
+        changed[y] = RowSpan{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right)};
         anyRow = true;
     }
     if (s.everShown && !cursorChanged && !s.shownColoursStale && !anyRow) return;

@@ -47,6 +47,7 @@ constexpr std::array<const char*, 16> Arrow = {
     "     owwo   ",
     "      oo    ",
 };
+constexpr int ArrowWidth = 12;  // every row of it as long
 constexpr std::uint32_t Black = 0xFF000000u;
 constexpr std::uint32_t ArrowOutline = Black;
 constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
@@ -72,7 +73,7 @@ std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 std::array<std::uint32_t, 256> lastColours{};
 bool lastValid = false;
 bool lastCursor = false;
-int lastCursorY = 0;
+int lastCursorX = 0, lastCursorY = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
@@ -258,35 +259,48 @@ void Present(const Picture& picture) {
         return;
     }
     const auto& colours = *picture.colours;
-    // Only the rows whose indices changed, or that the arrow leaves or
+    // Only the columns whose indices changed, or that the arrow leaves or
     // enters, are made anew; with new colours, all of them.
-    const bool allRows = !lastValid || colours != lastColours;
-    const auto underArrow = [](int y, bool visible, int top) {
-        return visible && y >= top && y < top + static_cast<int>(Arrow.size());
-    };
-    std::array<bool, FrameHeight> remade{};
+    const bool whole = !lastValid || colours != lastColours || picture.changed == nullptr;
+    std::array<RowSpan, FrameHeight> remade;
     for (int y = 0; y < FrameHeight; ++y) {
+        int left = FrameWidth, right = 0;
+        const auto take = [&](int from, int to) {
+            left = std::min(left, std::max(from, 0));
+            right = std::max(right, std::min(to, FrameWidth));
+        };
+        if (whole) {
+            take(0, FrameWidth);
+        } else if (picture.changed[y].left < picture.changed[y].right) {
+            take(picture.changed[y].left, picture.changed[y].right);
+        }
+        const auto underArrow = [y](bool visible, int top) {
+            return visible && y >= top && y < top + static_cast<int>(Arrow.size());
+        };
+        if (underArrow(lastCursor, lastCursorY)) take(lastCursorX, lastCursorX + ArrowWidth);
+        if (underArrow(picture.cursorVisible, picture.cursorY)) take(picture.cursorX, picture.cursorX + ArrowWidth);
+        if (left >= right) {
+            remade[y] = RowSpan{};
+            continue;
+        }
+        remade[y] = RowSpan{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right)};
         const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
-        remade[y] = allRows || picture.changedRows == nullptr || picture.changedRows[y] ||
-                    underArrow(y, lastCursor, lastCursorY) || underArrow(y, picture.cursorVisible, picture.cursorY);
-        if (!remade[y]) continue;
-        for (std::size_t i = at; i < at + FrameWidth; ++i) next[i] = colours[picture.frame[i]];
+        for (std::size_t i = at + left; i < at + right; ++i) next[i] = colours[picture.frame[i]];
     }
     lastColours = colours;
     lastValid = true;
     lastCursor = picture.cursorVisible;
+    lastCursorX = picture.cursorX;
     lastCursorY = picture.cursorY;
     if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
-    const std::size_t rowBytes = FrameWidth * sizeof(std::uint32_t);
     std::array<Band, MaxBands> bands;
     int count = 0;
     for (int y = 0; y < FrameHeight; ++y) {
-        if (!remade[y]) continue;
         const std::uint32_t* now = &next[y * FrameWidth];
         std::uint32_t* was = &shown[y * FrameWidth];
-        if (std::memcmp(now, was, rowBytes) == 0) continue;
-        int left = 0, right = FrameWidth;
-        while (now[left] == was[left]) ++left;
+        int left = remade[y].left, right = remade[y].right;
+        while (left < right && now[left] == was[left]) ++left;
+        if (left == right) continue;
         while (now[right - 1] == was[right - 1]) --right;
         std::memcpy(was + left, now + left, (right - left) * sizeof(std::uint32_t));
         // A row next to the band above joins it; past the last band, so does any.
