@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/window/compose_cache.h"
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
 #include "platform/window/sdl_parts.h"
@@ -248,6 +249,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         if (!driverChosen) return fail("cannot connect to the Wayland display");
         return fail(SDL_GetError());
     };
+    if (display != nullptr && *display != 0) sdl::compose::UseOwnCache();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return unreachable();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver != nullptr &&
