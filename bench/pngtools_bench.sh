@@ -24,6 +24,10 @@
 #   btm2png    1.71x    1.16x    (1.63x, 1.16x)
 #   png2btm    1.99x    1.22x    (1.90x, 1.19x)
 #   btm2pcx             0.49x of btm2png's time (over: 0.50x)
+# Then without the 45 signal handlers at start (the save holds the signals)
+# and with only the used part of the C++ runtime (300 rounds, same machine):
+#   set2png 1.03x (1.06x)  png2set 1.13x (1.16x)  btm2png 1.10x (1.12x)
+#   png2btm 1.06x (1.11x)
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -9,7 +9,11 @@
 # threads (their schedstat nanoseconds, not the 10 ms ticks of stat), and
 # apart from it the X server's over the same span.
 #
-#   bench/tiledit_bench.sh [build-dir] [runs]
+#   bench/tiledit_bench.sh [build-dir] [runs] [cases]
+#
+# cases: the CPU cases to run, of "rest held drag cycle" (all by default);
+# when given, only they are run, without the start-up, latency and memory
+# figures.
 #
 # Needs Xvfb, xdotool, cc and the Xlib headers (libx11-dev, which SDL's
 # development package brings); dbus-run-session (dbus-daemon) if there.
@@ -18,6 +22,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 runs=${2:-5}
+cases=${3:-rest held drag cycle}
 for tool in Xvfb xdotool cc /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -122,7 +127,7 @@ cpu_run() {
 }
 
 echo "tiledit under Xvfb ($DISPLAY), $runs runs each (median); machine: $(nproc) cores"
-for case_ in rest held drag cycle; do
+for case_ in $cases; do
     for _ in $(seq "$runs"); do cpu_run "$case_"; done >"$work/cpu"
     cpu=$(awk '{print $1}' "$work/cpu" | median)
     server=$(awk '{print $2}' "$work/cpu" | median)
@@ -134,24 +139,49 @@ for case_ in rest held drag cycle; do
     esac
     printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "$what:" "$cpu" "$server"
 done
+[ $# -ge 3 ] && exit 0
+
+# Xlib keeps a compiled Compose table for a user (the window keeps it in the
+# user's cache folder) but never for root. Run as root, the start-up and the
+# peak memory are measured also as a user ($TILEDIT_BENCH_USER, or nobody)
+# with a home of the benchmark's own: its first run compiles the table, the
+# others map it, as every start after a person's first does.
+user=
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
+    user=${TILEDIT_BENCH_USER:-nobody}
+    chmod 755 "$work"
+    mkdir "$work/home"
+    cp demo.set KW7X9.Fnt "$here/samples/sunset.PCX" "$work/home/"
+    chown -R "$user" "$work/home"
+fi
+as_user() { (cd "$work/home" && runuser -u "$user" -- env HOME="$work/home" "$@"); }
 
 # SDL asks for the session bus as it starts: a desktop has one, this bare
 # server has none, and libdbus then tries to launch one. Both are timed when
 # dbus-run-session is there, in alternate runs so that both see the same load.
 : >"$work/plain"
 : >"$work/bus"
+: >"$work/user"
+[ -n "$user" ] && first_user=$(as_user "$work/first_frame" "$build/tiledit" demo || true)
 for _ in $(seq "$runs"); do
     ./first_frame "$build/tiledit" demo >>"$work/plain" || true
     if command -v dbus-run-session >/dev/null 2>&1; then
         dbus-run-session -- ./first_frame "$build/tiledit" demo >>"$work/bus" 2>/dev/null || true
     fi
+    [ -n "$user" ] && { as_user "$work/first_frame" "$build/tiledit" demo >>"$work/user" || true; }
 done
-echo "from exec to the first editor frame:            $(median <"$work/plain") ms"
+echo "from exec to the first editor frame:            $(median <"$work/plain") ms$([ -n "$user" ] && echo " (as root)")"
 [ -s "$work/bus" ] && echo "  the same with a session bus (dbus-run-session): $(median <"$work/bus") ms"
+[ -s "$work/user" ] && echo "  as $user: $(median <"$work/user") ms (its first run, compiling the Compose table: $first_user ms)"
 
 "$build/bench/present_latency" 300 </dev/null
 
 rss_tiledit=$(printf ' \033' | /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1)
 cp "$here/samples/sunset.PCX" .
 rss_pcx=$(printf ' ' | /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1)
-echo "peak memory (max RSS, desktop backend):          tiledit $rss_tiledit KiB, pcx2btm $rss_pcx KiB"
+echo "peak memory (max RSS, desktop backend):          tiledit $rss_tiledit KiB, pcx2btm $rss_pcx KiB$([ -n "$user" ] && echo " (as root)")"
+if [ -n "$user" ]; then
+    rss_tiledit=$(printf ' \033' | as_user /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1)
+    rss_pcx=$(printf ' ' | as_user /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1)
+    echo "  as $user:                                     tiledit $rss_tiledit KiB, pcx2btm $rss_pcx KiB"
+fi

@@ -39,17 +39,6 @@ void OnOutOfMemory() {
     _exit(Failed);
 }
 
-// The end that a signal asks for, as the signal's own: only the new file of
-// a save under way goes first.
-void OnEndingSignal(int signal) {
-    pc::files::RemoveTemporaryOnSignal();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    raise(signal);  // held until this handler returns
-}
-
 // From the program's start, before a run names its input: memory can run
 // out in the first allocation of all.
 const bool outOfMemoryHandled = [] {
@@ -62,24 +51,6 @@ void StartRun(const Program& program, const std::string& in) {
     input = in;
     std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: %s: out of memory\n", program.name, in.c_str());
     std::set_new_handler(OnOutOfMemory);
-    sigset_t ending = pc::EndingSignals();
-    sigaddset(&ending, SIGINT);
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    action.sa_mask = ending;
-    // A signal ignored by whoever started us stays ignored, as nohup wants.
-    // Each handler goes in with one call that also gives the one before; an
-    // ignored signal gets its SIG_IGN back at once. The signals wait
-    // meanwhile, and one that came for an ignored signal is dropped with it.
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction previous {};
-        if (sigismember(&ending, signal) == 1 && sigaction(signal, &action, &previous) == 0 &&
-            previous.sa_handler == SIG_IGN)
-            sigaction(signal, &previous, nullptr);
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
@@ -164,8 +135,18 @@ bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, 
         why = "not written: it is the input " + input + " itself";
         return false;
     }
+    // A signal that would end the run waits until the new file has taken
+    // its place or is gone, so none is left behind; the run then ends as the
+    // signal asks. The save is a few microseconds of writes with no flush:
+    // cheaper than a handler for each of the forty-odd signals at every start.
+    sigset_t ending = pc::EndingSignals();
+    sigaddset(&ending, SIGINT);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     // A converter's output is made again from its input: not flushed.
-    if (const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never)) {
+    const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (e != 0) {
         why = std::string("not written: ") + std::strerror(e);
         return false;
     }

@@ -92,6 +92,8 @@ protected:
         setenv("DISPLAY", (":" + number).c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
+        // The compiled Compose table that a window keeps for a user: in the build.
+        setenv("XDG_CACHE_HOME", TEST_BINARY_DIR "/test-cache", 1);
     }
 
     static void TearDownTestSuite() {

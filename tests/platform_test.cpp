@@ -115,6 +115,92 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
     EXPECT_EQ(pc.record.presents, settled);
 }
 
+// A backend that keeps the picture as the window does: from each present
+// only the columns it names as changed are taken.
+namespace {
+
+struct SpanKeeper final : pc::Backend {
+    pc::HeadlessRecord record;
+    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(&record);
+    std::vector<std::uint8_t> kept = std::vector<std::uint8_t>(pc::FrameBytes, 0xEE);
+    std::vector<pc::RowSpan> spans;  // of the last present
+
+    void Present(const pc::Picture& picture) override {
+        spans.assign(pc::FrameHeight, pc::RowSpan{0, pc::FrameWidth});
+        if (picture.changed != nullptr) spans.assign(picture.changed, picture.changed + pc::FrameHeight);
+        for (int y = 0; y < pc::FrameHeight; ++y)
+            for (int x = spans[y].left; x < spans[y].right; ++x)
+                kept[y * pc::FrameWidth + x] = picture.frame[y * pc::FrameWidth + x];
+        inner->Present(picture);
+    }
+    void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
+    void Pump() override { inner->Pump(); }
+    void Idle(std::uint32_t maxMicros) override { inner->Idle(maxMicros); }
+    bool CanDeliverKeys() override { return inner->CanDeliverKeys(); }
+    std::uint64_t Microseconds() override { return inner->Microseconds(); }
+    void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
+    void Tone(std::uint16_t hz) override { inner->Tone(hz); }
+    void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
+    void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
+    void ConsoleClear() override { inner->ConsoleClear(); }
+};
+
+struct Write {
+    int x, y;
+    std::uint8_t value;
+};
+
+struct SpanCase {
+    const char* name;
+    std::vector<Write> writes;
+    std::vector<std::pair<int, pc::RowSpan>> changed;  // every row not named is unchanged
+};
+
+std::ostream& operator<<(std::ostream& out, const SpanCase& c) { return out << c.name; }
+
+const SpanCase SpanCases[] = {
+    {"OnePixel", {{100, 50, 3}}, {{50, {100, 101}}}},
+    {"TheRowsEnds", {{0, 10, 3}, {319, 10, 4}}, {{10, {0, 320}}}},
+    {"TwoRowsApart", {{5, 0, 3}, {7, 199, 4}}, {{0, {5, 6}}, {199, {7, 8}}}},
+    {"AGapInsideTheSpan", {{20, 30, 3}, {21, 30, 9}, {40, 30, 3}}, {{30, {20, 41}}}},
+    {"TheSameValueAgain", {{8, 8, 1}, {9, 8, 9}}, {{8, {9, 10}}}},
+};
+
+struct PresentSpans : ::testing::TestWithParam<SpanCase> {};
+
+}  // namespace
+
+// The window makes anew only what a present names as changed: the names
+// must cover every change, and no more than the first and last changed
+// column of each row.
+TEST_P(PresentSpans, NameEveryChangedColumnOfEachRow) {
+    const SpanCase& c = GetParam();
+    auto owned = std::make_unique<SpanKeeper>();
+    SpanKeeper& keeper = *owned;
+    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    pc::SetMode(pc::ModeGraphics);
+    std::uint8_t* frame = pc::VideoMemory();
+    frame[8 * pc::FrameWidth + 8] = 1;  // shown before the case's writes
+    pc::Sleep(30);
+    EXPECT_EQ(keeper.kept, keeper.record.shownFrame);  // the first present names the whole frame
+    const long before = keeper.record.presents;
+    frame = pc::VideoMemory();
+    for (const Write& w : c.writes) frame[w.y * pc::FrameWidth + w.x] = w.value;
+    pc::Sleep(30);
+    ASSERT_EQ(keeper.record.presents, before + 1);
+    EXPECT_EQ(keeper.kept, keeper.record.shownFrame);
+    for (int y = 0; y < pc::FrameHeight; ++y) {
+        pc::RowSpan want{};
+        for (const auto& [row, span] : c.changed)
+            if (row == y) want = span;
+        EXPECT_EQ(keeper.spans[y].left, want.left) << "row " << y;
+        EXPECT_EQ(keeper.spans[y].right, want.right) << "row " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PresentSpans, ::testing::ValuesIn(SpanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
     HeadlessPc pc(pc::Script::Open());
     for (int i = 0; i < 20; ++i) pc::input::PushKey(static_cast<std::uint16_t>('a' + i));

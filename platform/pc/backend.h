@@ -10,12 +10,21 @@
 
 namespace pc {
 
+// Columns [left, right) of a frame row; empty when left == right.
+struct RowSpan {
+    std::uint16_t left = 0, right = 0;
+};
+
 // The picture as the program left it, handed to Present.
 struct Picture {
     const std::uint8_t* frame;                      // FrameBytes palette indices
     const std::array<std::uint32_t, 256>* colours;  // ARGB8888, from the DAC
     bool cursorVisible;
     int cursorX, cursorY;  // in frame pixels
+    // One span a row: the columns whose indices may differ from those of
+    // the picture presented before, the rest being the same; null when any
+    // pixel may.
+    const RowSpan* changed = nullptr;
 };
 
 // What a backend reports when the PC asks it for news.

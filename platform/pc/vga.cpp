@@ -19,6 +19,11 @@ constexpr std::uint64_t RetraceMicros = 1000;  // vertical blank of each refresh
 
 bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode == ModeGraphics; }
 
+bool CursorChanged(const State& s) {
+    const bool cursor = CursorVisible(s);
+    return cursor != s.shownCursor || (cursor && (s.mouse.x / 2 != s.shownCursorX || s.mouse.y != s.shownCursorY));
+}
+
 }  // namespace
 
 void RebuildColours(State& s) {
@@ -55,9 +60,28 @@ void MaybePresent(State& s, std::uint64_t now) {
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
     const int cx = s.mouse.x / 2, cy = s.mouse.y;
-    const bool cursorChanged = cursor != s.shownCursor || (cursor && (cx != s.shownCursorX || cy != s.shownCursorY));
-    if (s.everShown && !cursorChanged && !s.shownColoursStale && std::memcmp(s.shown, s.vram, FrameBytes) == 0) return;
-    std::memcpy(s.shown, s.vram, FrameBytes);
+    const bool cursorChanged = CursorChanged(s);
+    // The rows are compared here once, and the backend is told where each
+    // changed: it need not compare them again.
+    std::array<RowSpan, FrameHeight> changed;
+    bool anyRow = false;
+    for (int y = 0; y < FrameHeight; ++y) {
+        const std::uint8_t* now = s.vram + static_cast<std::size_t>(y) * FrameWidth;
+        std::uint8_t* was = s.shown + static_cast<std::size_t>(y) * FrameWidth;
+        int left = 0, right = FrameWidth;
+        if (s.everShown) {
+            if (std::memcmp(was, now, FrameWidth) == 0) {
+                changed[y] = RowSpan{};
+                continue;
+            }
+            while (now[left] == was[left]) ++left;
+            while (now[right - 1] == was[right - 1]) --right;
+        }
+        std::memcpy(was + left, now + left, static_cast<std::size_t>(right - left));
+        changed[y] = RowSpan{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right)};
+        anyRow = true;
+    }
+    if (s.everShown && !cursorChanged && !s.shownColoursStale && !anyRow) return;
     s.shownCursor = cursor;
     s.shownCursorX = cx;
     s.shownCursorY = cy;
@@ -66,8 +90,13 @@ void MaybePresent(State& s, std::uint64_t now) {
     s.lastPresent = now;
     s.pacedFrom = now;
     ++s.presents;
-    s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy});
+    s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy, changed.data()});
     FollowTitle(s);
+}
+
+bool PictureChanged(const State& s) {
+    return s.coloursStale || s.shownColoursStale || !s.everShown || CursorChanged(s) ||
+           std::memcmp(s.shown, s.vram, FrameBytes) != 0;
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/window/compose_cache.h"
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
 #include "platform/window/sdl_parts.h"
@@ -19,6 +20,9 @@ namespace {
 
 KeyDecoder keyDecoder;
 bool closeSeen = false;  // in this pump: a quit that follows is the same request
+// In this pump: the window is drawn whole once its events are taken. A window
+// that opens brings several (shown, exposed) that each would draw it.
+bool renderDue = false;
 
 void Apply(const KeyDecoder::Output& out) {
     for (std::uint16_t entry : out.keys) input::PushKey(entry);
@@ -48,10 +52,10 @@ void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             video::Layout();
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             video::SetMinimized(true);
@@ -61,7 +65,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SHOWN:
             video::SetMinimized(false);
             video::Layout();
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_ENTER: {
             pointer::TakeRealButtons();
@@ -108,7 +112,7 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            video::Render();
+            renderDue = true;
             break;
         default:
             break;
@@ -160,6 +164,8 @@ struct Desktop final : Backend {
         closeSeen = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
+        if (renderDue) video::Render();
+        renderDue = false;
         FlushKeys();
     }
 
@@ -248,6 +254,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         if (!driverChosen) return fail("cannot connect to the Wayland display");
         return fail(SDL_GetError());
     };
+    if (display != nullptr && *display != 0) sdl::compose::UseOwnCache();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return unreachable();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver != nullptr &&

@@ -47,6 +47,7 @@ constexpr std::array<const char*, 16> Arrow = {
     "     owwo   ",
     "      oo    ",
 };
+constexpr int ArrowWidth = 12;  // every row of it as long
 constexpr std::uint32_t Black = 0xFF000000u;
 constexpr std::uint32_t ArrowOutline = Black;
 constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
@@ -67,28 +68,23 @@ bool fullscreen = false;
 // The picture shown: mode 0x13's frame, or the text screen.
 int frameW = FrameWidth, frameH = FrameHeight;
 std::vector<std::uint32_t> shown;  // the last picture, cursor included
-std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 // The last picture presented, as the PC gave it: what the next need not make again.
-std::array<std::uint8_t, FrameBytes> lastIndices{};
 std::array<std::uint32_t, 256> lastColours{};
 bool lastValid = false;
 bool lastCursor = false;
-int lastCursorY = 0;
+int lastCursorX = 0, lastCursorY = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
 
-void DrawArrow(std::array<std::uint32_t, FrameBytes>& picture, int x, int y) {
-    for (int row = 0; row < static_cast<int>(Arrow.size()); ++row) {
-        const int fy = y + row;
-        if (fy < 0 || fy >= FrameHeight) continue;
-        for (int col = 0; Arrow[row][col] != 0; ++col) {
-            const int fx = x + col;
-            if (fx < 0 || fx >= FrameWidth) continue;
-            const char c = Arrow[row][col];
-            if (c == 'o') picture[fy * FrameWidth + fx] = ArrowOutline;
-            if (c == 'w') picture[fy * FrameWidth + fx] = ArrowFill;
-        }
+// Row `arrowRow` of the arrow over one row of the picture, its hot spot's column at x.
+void DrawArrowRow(std::array<std::uint32_t, FrameWidth>& row, int x, int arrowRow) {
+    for (int col = 0; Arrow[arrowRow][col] != 0; ++col) {
+        const int fx = x + col;
+        if (fx < 0 || fx >= FrameWidth) continue;
+        const char c = Arrow[arrowRow][col];
+        if (c == 'o') row[fx] = ArrowOutline;
+        if (c == 'w') row[fx] = ArrowFill;
     }
 }
 
@@ -254,38 +250,44 @@ void Render() { Draw(nullptr, 0, true); }
 // Only the rectangles that changed since the last picture are scaled and
 // sent: a stroke or a pointer move touches a few cells of the frame.
 void Present(const Picture& picture) {
-    if (!graphics) return;
-    const auto& colours = *picture.colours;
-    // Only the rows whose indices changed, or that the arrow leaves or
-    // enters, are made anew; with new colours, all of them.
-    const bool allRows = !lastValid || colours != lastColours;
-    const auto underArrow = [](int y, bool visible, int top) {
-        return visible && y >= top && y < top + static_cast<int>(Arrow.size());
-    };
-    std::array<bool, FrameHeight> remade{};
-    for (int y = 0; y < FrameHeight; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
-        remade[y] = allRows || std::memcmp(picture.frame + at, lastIndices.data() + at, FrameWidth) != 0 ||
-                    underArrow(y, lastCursor, lastCursorY) || underArrow(y, picture.cursorVisible, picture.cursorY);
-        if (!remade[y]) continue;
-        for (std::size_t i = at; i < at + FrameWidth; ++i) next[i] = colours[picture.frame[i]];
+    if (!graphics) {
+        lastValid = false;  // the rows the next picture brings are not all that changed
+        return;
     }
-    std::memcpy(lastIndices.data(), picture.frame, FrameBytes);
-    lastColours = colours;
-    lastValid = true;
-    lastCursor = picture.cursorVisible;
-    lastCursorY = picture.cursorY;
-    if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
-    const std::size_t rowBytes = FrameWidth * sizeof(std::uint32_t);
+    const auto& colours = *picture.colours;
+    // Only the columns whose indices changed, or that the arrow leaves or
+    // enters, are made anew; with new colours, all of them.
+    const bool whole = !lastValid || colours != lastColours || picture.changed == nullptr;
+    // Each row is made, compared with the shown one and copied into it before
+    // the next: no second frame of 256 KB is kept for it.
+    std::array<std::uint32_t, FrameWidth> row;
     std::array<Band, MaxBands> bands;
     int count = 0;
     for (int y = 0; y < FrameHeight; ++y) {
-        if (!remade[y]) continue;
-        const std::uint32_t* now = &next[y * FrameWidth];
+        int left = FrameWidth, right = 0;
+        const auto take = [&](int from, int to) {
+            left = std::min(left, std::max(from, 0));
+            right = std::max(right, std::min(to, FrameWidth));
+        };
+        if (whole) {
+            take(0, FrameWidth);
+        } else if (picture.changed[y].left < picture.changed[y].right) {
+            take(picture.changed[y].left, picture.changed[y].right);
+        }
+        const auto underArrow = [y](bool visible, int top) {
+            return visible && y >= top && y < top + static_cast<int>(Arrow.size());
+        };
+        if (underArrow(lastCursor, lastCursorY)) take(lastCursorX, lastCursorX + ArrowWidth);
+        const bool arrowHere = underArrow(picture.cursorVisible, picture.cursorY);
+        if (arrowHere) take(picture.cursorX, picture.cursorX + ArrowWidth);
+        if (left >= right) continue;
+        const std::uint8_t* indices = picture.frame + static_cast<std::size_t>(y) * FrameWidth;
+        for (int x = left; x < right; ++x) row[x] = colours[indices[x]];
+        if (arrowHere) DrawArrowRow(row, picture.cursorX, y - picture.cursorY);
+        const std::uint32_t* now = row.data();
         std::uint32_t* was = &shown[y * FrameWidth];
-        if (std::memcmp(now, was, rowBytes) == 0) continue;
-        int left = 0, right = FrameWidth;
-        while (now[left] == was[left]) ++left;
+        while (left < right && now[left] == was[left]) ++left;
+        if (left == right) continue;
         while (now[right - 1] == was[right - 1]) --right;
         std::memcpy(was + left, now + left, (right - left) * sizeof(std::uint32_t));
         // A row next to the band above joins it; past the last band, so does any.
@@ -298,6 +300,11 @@ void Present(const Picture& picture) {
             bands[count++] = Band{y, y + 1, left, right};
         }
     }
+    lastColours = colours;
+    lastValid = true;
+    lastCursor = picture.cursorVisible;
+    lastCursorX = picture.cursorX;
+    lastCursorY = picture.cursorY;
     if (count > 0) Draw(bands.data(), count, false);
 }
 
@@ -310,7 +317,10 @@ void Resize(int w, int h) {
     if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
     frameW = w;
     frameH = h;
-    std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, Black).swap(shown);
+    // The old one is given back before the new one is made: the text
+    // screen's 1 MB and the frame's are never held together.
+    shown = std::vector<std::uint32_t>();
+    shown.assign(static_cast<std::size_t>(w) * h, Black);
     if (handle != nullptr) Layout();
 }
 
