@@ -25,6 +25,9 @@ namespace {
 
 KeyDecoder keyDecoder;
 bool closeSeen = false;  // in this pump: a quit that follows is the same request
+// In this pump: the window is drawn whole once its events are taken. A window
+// that opens brings several (shown, exposed) that each would draw it.
+bool renderDue = false;
 
 void Apply(const KeyDecoder::Output& out) {
     for (std::uint16_t entry : out.keys) input::PushKey(entry);
@@ -54,10 +57,10 @@ void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             video::Layout();
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             video::SetMinimized(true);
@@ -67,7 +70,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SHOWN:
             video::SetMinimized(false);
             video::Layout();
-            video::Render();
+            renderDue = true;
             break;
         case SDL_WINDOWEVENT_ENTER: {
             pointer::TakeRealButtons();
@@ -114,7 +117,7 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            video::Render();
+            renderDue = true;
             break;
         default:
             break;
@@ -240,6 +243,8 @@ struct Desktop final : Backend {
         closeSeen = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
+        if (renderDue) video::Render();
+        renderDue = false;
         FlushKeys();
     }
 

@@ -68,7 +68,6 @@ bool fullscreen = false;
 // The picture shown: mode 0x13's frame, or the text screen.
 int frameW = FrameWidth, frameH = FrameHeight;
 std::vector<std::uint32_t> shown;  // the last picture, cursor included
-std::array<std::uint32_t, FrameBytes> next{};  // the next frame being made
 // The last picture presented, as the PC gave it: what the next need not make again.
 std::array<std::uint32_t, 256> lastColours{};
 bool lastValid = false;
@@ -78,17 +77,14 @@ int lastCursorX = 0, lastCursorY = 0;
 Display* xDisplay = nullptr;  // set when SDL runs on X11: idle waits poll its socket
 #endif
 
-void DrawArrow(std::array<std::uint32_t, FrameBytes>& picture, int x, int y) {
-    for (int row = 0; row < static_cast<int>(Arrow.size()); ++row) {
-        const int fy = y + row;
-        if (fy < 0 || fy >= FrameHeight) continue;
-        for (int col = 0; Arrow[row][col] != 0; ++col) {
-            const int fx = x + col;
-            if (fx < 0 || fx >= FrameWidth) continue;
-            const char c = Arrow[row][col];
-            if (c == 'o') picture[fy * FrameWidth + fx] = ArrowOutline;
-            if (c == 'w') picture[fy * FrameWidth + fx] = ArrowFill;
-        }
+// Row `arrowRow` of the arrow over one row of the picture, its hot spot's column at x.
+void DrawArrowRow(std::array<std::uint32_t, FrameWidth>& row, int x, int arrowRow) {
+    for (int col = 0; Arrow[arrowRow][col] != 0; ++col) {
+        const int fx = x + col;
+        if (fx < 0 || fx >= FrameWidth) continue;
+        const char c = Arrow[arrowRow][col];
+        if (c == 'o') row[fx] = ArrowOutline;
+        if (c == 'w') row[fx] = ArrowFill;
     }
 }
 
@@ -262,7 +258,11 @@ void Present(const Picture& picture) {
     // Only the columns whose indices changed, or that the arrow leaves or
     // enters, are made anew; with new colours, all of them.
     const bool whole = !lastValid || colours != lastColours || picture.changed == nullptr;
-    std::array<RowSpan, FrameHeight> remade;
+    // Each row is made, compared with the shown one and copied into it before
+    // the next: no second frame of 256 KB is kept for it.
+    std::array<std::uint32_t, FrameWidth> row;
+    std::array<Band, MaxBands> bands;
+    int count = 0;
     for (int y = 0; y < FrameHeight; ++y) {
         int left = FrameWidth, right = 0;
         const auto take = [&](int from, int to) {
@@ -278,27 +278,14 @@ void Present(const Picture& picture) {
             return visible && y >= top && y < top + static_cast<int>(Arrow.size());
         };
         if (underArrow(lastCursor, lastCursorY)) take(lastCursorX, lastCursorX + ArrowWidth);
-        if (underArrow(picture.cursorVisible, picture.cursorY)) take(picture.cursorX, picture.cursorX + ArrowWidth);
-        if (left >= right) {
-            remade[y] = RowSpan{};
-            continue;
-        }
-        remade[y] = RowSpan{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right)};
-        const std::size_t at = static_cast<std::size_t>(y) * FrameWidth;
-        for (std::size_t i = at + left; i < at + right; ++i) next[i] = colours[picture.frame[i]];
-    }
-    lastColours = colours;
-    lastValid = true;
-    lastCursor = picture.cursorVisible;
-    lastCursorX = picture.cursorX;
-    lastCursorY = picture.cursorY;
-    if (picture.cursorVisible) DrawArrow(next, picture.cursorX, picture.cursorY);
-    std::array<Band, MaxBands> bands;
-    int count = 0;
-    for (int y = 0; y < FrameHeight; ++y) {
-        const std::uint32_t* now = &next[y * FrameWidth];
+        const bool arrowHere = underArrow(picture.cursorVisible, picture.cursorY);
+        if (arrowHere) take(picture.cursorX, picture.cursorX + ArrowWidth);
+        if (left >= right) continue;
+        const std::uint8_t* indices = picture.frame + static_cast<std::size_t>(y) * FrameWidth;
+        for (int x = left; x < right; ++x) row[x] = colours[indices[x]];
+        if (arrowHere) DrawArrowRow(row, picture.cursorX, y - picture.cursorY);
+        const std::uint32_t* now = row.data();
         std::uint32_t* was = &shown[y * FrameWidth];
-        int left = remade[y].left, right = remade[y].right;
         while (left < right && now[left] == was[left]) ++left;
         if (left == right) continue;
         while (now[right - 1] == was[right - 1]) --right;
@@ -313,6 +300,11 @@ void Present(const Picture& picture) {
             bands[count++] = Band{y, y + 1, left, right};
         }
     }
+    lastColours = colours;
+    lastValid = true;
+    lastCursor = picture.cursorVisible;
+    lastCursorX = picture.cursorX;
+    lastCursorY = picture.cursorY;
     if (count > 0) Draw(bands.data(), count, false);
 }
 
@@ -325,7 +317,10 @@ void Resize(int w, int h) {
     if (w == frameW && h == frameH && shown.size() == static_cast<std::size_t>(w) * h) return;
     frameW = w;
     frameH = h;
-    std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, Black).swap(shown);
+    // The old one is given back before the new one is made: the text
+    // screen's 1 MB and the frame's are never held together.
+    shown = std::vector<std::uint32_t>();
+    shown.assign(static_cast<std::size_t>(w) * h, Black);
     if (handle != nullptr) Layout();
 }
 
