@@ -1,10 +1,15 @@
 // The desktop backend on SDL2: SDL started and stopped, its events dispatched
 // to the display, the pointer and the key decoder, and the Backend that the
 // PC sees (the text console is the terminal).
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "platform/window/compose_cache.h"
 #include "platform/window/desktop.h"
@@ -127,8 +132,82 @@ void Shutdown() {
     SDL_Quit();
 }
 
-struct Desktop final : Backend {
+// The clock of the platform calls, which a program makes over a thousand
+// times a move of a drag: the system's clock costs a few times what the
+// processor's time-stamp counter does, so between two of its readings the
+// counter is read instead and turned into time by the rate it had since the
+// start. Only where the system itself keeps time by that counter (it then
+// runs at one rate on every core); the system's clock is still read every
+// so many calls and at least every couple of milliseconds, and the time
+// never goes back.
+class CallClock {
+  public:
+    std::uint64_t Microseconds() {
+#if defined(__x86_64__)
+        if (counted) {
+            const std::uint64_t tsc = __rdtsc();
+            if (usPerTick > 0 && ++sinceAnchor < AnchorEvery && tsc >= anchorTsc && tsc - anchorTsc < anchorTicks)
+                return Later(anchorUs + static_cast<std::uint64_t>(static_cast<double>(tsc - anchorTsc) * usPerTick));
+            const std::uint64_t us = System();
+            // A reading the thread was taken off the processor in the middle
+            // of does not pair the two clocks.
+            if (__rdtsc() - tsc < PairTicks) Anchor(tsc, us);
+            return Later(us);
+        }
+#endif
+        return Later(System());
+    }
+
+  private:
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::uint64_t last = 0;
+
+    std::uint64_t System() const {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::uint64_t Later(std::uint64_t us) { return last = std::max(last, us); }
+
+#if defined(__x86_64__)
+    static constexpr int AnchorEvery = 64;              // calls between readings of the system's clock
+    static constexpr double AnchorMicros = 2000;        // and the most time between them
+    static constexpr std::uint64_t RateMicros = 100000;  // the counter's rate is known after this long
+    static constexpr std::uint64_t PairTicks = 20000;   // a few microseconds at any rate a processor runs at
+
+    static bool SystemCountsTicks() {
+        FILE* f = std::fopen("/sys/devices/system/clocksource/clocksource0/current_clocksource", "r");
+        if (f == nullptr) return false;
+        char name[16] = {};
+        const bool read = std::fgets(name, sizeof name, f) != nullptr;
+        std::fclose(f);
+        return read && std::strcmp(name, "tsc\n") == 0;
+    }
+
+    void Anchor(std::uint64_t tsc, std::uint64_t us) {
+        if (!based) {
+            based = true;
+            baseTsc = tsc;
+            baseUs = us;
+        } else if (us - baseUs >= RateMicros && tsc > baseTsc) {
+            usPerTick = static_cast<double>(us - baseUs) / static_cast<double>(tsc - baseTsc);
+            anchorTicks = static_cast<std::uint64_t>(AnchorMicros / usPerTick);
+        }
+        anchorTsc = tsc;
+        anchorUs = us;
+        sinceAnchor = 0;
+    }
+
+    bool counted = SystemCountsTicks();
+    bool based = false;
+    std::uint64_t baseTsc = 0, baseUs = 0;
+    std::uint64_t anchorTsc = 0, anchorUs = 0, anchorTicks = 0;
+    double usPerTick = 0;  // 0 until the rate is known
+    int sinceAnchor = 0;
+#endif
+};
+
+struct Desktop final : Backend {
+    CallClock clock;
 
     ~Desktop() override { Shutdown(); }
 
@@ -188,11 +267,7 @@ struct Desktop final : Backend {
 
     bool CanDeliverKeys() override { return video::Showing(); }
 
-    std::uint64_t Microseconds() override {
-        lastNow = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-        return lastNow;
-    }
+    std::uint64_t Microseconds() override { return lastNow = clock.Microseconds(); }
 
     void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }
 
