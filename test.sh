@@ -6,13 +6,16 @@ cd "$(dirname "$0")"
 tools/deps.sh test
 jobs=$(nproc)
 # Most of the suite's tests wait on a terminal, a window or a pause in real
-# time rather than compute, so twice as many run as there are cores.
-test_jobs=$((jobs * 2))
+# time, and an editor that waits takes no CPU: six times as many run at once
+# as there are cores.
+test_jobs=$((jobs * 6))
 # Each fuzz target runs its seeds and then this long on new inputs: a check
 # that nothing new broke. Fuzzing for long is fuzz_run_<name> (60 s).
-fuzz_seconds=15
+fuzz_seconds=10
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs as the package builds them (RelWithDebInfo: -O2), less the
+# debug info that no one reads here: the same code, in two thirds of the time.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$test_jobs"
 

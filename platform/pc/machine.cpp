@@ -30,7 +30,10 @@ std::uint32_t IdleAllowance(State& s) {
     const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && terminal::AwaitsMore()) &&
                             !s.clockWatched;
     s.clockWatched = false;
-    if (s.mode != ModeGraphics) return untilInput ? Backend::NothingDue : LongestIdleMicros;
+    // The text screen, and a picture that no one takes (a run at the
+    // terminal without a window), have no look due: the wait is for input.
+    if (s.mode != ModeGraphics || !s.backend->TakesPictures())
+        return untilInput ? Backend::NothingDue : LongestIdleMicros;
     const std::uint64_t now = s.backend->Microseconds();
     if (untilInput) {
         // The program waits, so what it drew is all it will draw until
