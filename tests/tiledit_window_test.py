@@ -482,10 +482,11 @@ def rotate_and_smooth(display, folder):
     check(code == 0, "Esc after the rotation and the smoothing: exit code 0, not %s" % code)
 
 
-def colours_cycle_until_a_key(display, folder):
+def colours_cycle_until_a_key(display, folder, at_the_terminal):
     """With a game's palette the cycled entries 179..188 show in the
     chooser; ~ then changes the picture on its own, with no input, until a
-    key stops it."""
+    key stops it: typed in the window, or at the terminal, where nothing
+    else comes after the key (no release) to wake the program."""
     with open(os.path.join(folder, "game.gpl"), "w") as f:
         f.write("GIMP Palette\nName: game\n#\n")
         for i in range(256):
@@ -493,14 +494,22 @@ def colours_cycle_until_a_key(display, folder):
     editor = Editor(display, folder, ["--palette", "game.gpl", "Tiles"])
     try:
         editor.start_window(ready=b"File found")
-        editor.key("asciitilde")
+
+        def type_key(name, byte):
+            if at_the_terminal:
+                os.write(editor.pty.master, byte)
+                time.sleep(0.3)
+            else:
+                editor.key(name)
+        type_key("asciitilde", b"~")
 
         def shot(name):
             return list(harness.screenshot(editor.env, editor.window, os.path.join(folder, name)).getdata())
         first = shot("cycle1.png")
         time.sleep(0.5)
-        check(shot("cycle2.png") != first, "~: the colours go on turning without input")
-        editor.key("space")
+        check(shot("cycle2.png") != first, "~ %s: the colours go on turning without input"
+              % ("at the terminal" if at_the_terminal else "in the window"))
+        type_key("space", b" ")
         stopped = shot("cycle3.png")
         time.sleep(0.5)
         check(shot("cycle4.png") == stopped, "a key stops the cycling")
@@ -521,13 +530,14 @@ def main():
             rotate_and_smooth(display, folder)
             click_again_after_a_question(display, folder)
             clicks_while_the_name_is_edited(display, folder)
-            colours_cycle_until_a_key(display, folder)
+            for at_the_terminal in (False, True):
+                colours_cycle_until_a_key(display, folder, at_the_terminal)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     harness.report("tiledit paints, saves and leaves in its window, asks before a close ends it, "
                    "undoes and redoes a stroke, rotates and smooths a tile from the window's input, "
                    "leaves the mouse where a question put it and replays no click it did not read, "
-                   "and cycles the colours until a key")
+                   "and cycles the colours until a key, typed in the window or at the terminal")
 
 
 main()

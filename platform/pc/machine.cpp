@@ -42,12 +42,6 @@ std::uint32_t IdleAllowance(State& s) {
         s.hint = true;
         MaybePresent(s, now);
         if (!s.hint) return Backend::NothingDue;
-        // Pacing held the look back: a picture that is the one shown needs
-        // no wake for it.
-        if (!PictureChanged(s)) {
-            s.hint = false;
-            return Backend::NothingDue;
-        }
     }
     const std::uint64_t due = s.hint ? s.pacedFrom + RefreshMicros : s.lastLook + UnhintedLookMicros;
     if (due <= now) return 0;

@@ -111,7 +111,6 @@ void Wait(State& s);
 void RebuildColours(State& s);
 void MaybePresent(State& s, std::uint64_t now);  // shows the picture when something visible changed
 void MaybePresent(State& s);                     // the same, the clock read here
-bool PictureChanged(const State& s);             // the program's picture is not the one shown
 void FollowTitle(State& s);   // the title source asked, the title set when it changed
 
 // mousedriver.cpp
