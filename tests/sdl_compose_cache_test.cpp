@@ -114,7 +114,7 @@ TEST_F(ComposeFolderTest, SetsTheVariableOnlyWhereTheUserSetNone) {
     UseOwnCache();
     const char* set = std::getenv("XCOMPOSECACHE");
     std::error_code error;
-    const bool systemTables = !std::filesystem::is_empty("/var/cache/libx11/compose", error) && !error;
+    const bool systemTables = !std::filesystem::is_empty(pc::sdl::compose::SystemCacheFolder, error) && !error;
     if (::geteuid() == 0 || systemTables) {
         EXPECT_EQ(set, nullptr) << "Xlib keeps no table of root's, and takes the system's first";
     } else {

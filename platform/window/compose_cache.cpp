@@ -13,8 +13,6 @@ namespace pc::sdl::compose {
 
 namespace {
 
-// Where Xlib looks for the tables that the system's administrator compiled.
-constexpr const char* SystemCacheFolder = "/var/cache/libx11/compose";
 constexpr const char* HomeCacheFolder = "/.compose-cache";
 constexpr const char* OwnFolder = "/tiledit/compose";
 

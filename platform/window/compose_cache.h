@@ -10,6 +10,9 @@
 
 namespace pc::sdl::compose {
 
+// Where Xlib looks for the tables that the system's administrator compiled.
+constexpr const char* SystemCacheFolder = "/var/cache/libx11/compose";
+
 // What Xlib's choice of a compiled table depends on, as the process sees it.
 struct Surroundings {
     const char* cacheVariable = nullptr;  // $XCOMPOSECACHE: the user's own choice, even when empty
