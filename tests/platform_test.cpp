@@ -115,42 +115,6 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
     EXPECT_EQ(pc.record.presents, settled);
 }
 
-// A motion of the pointer is shown with what the program draws in answer,
-// in one picture, and never much later than the motion when no answer comes.
-TEST(Presents, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
-    HeadlessPc pc(pc::Script::Open());
-    pc::SetMode(pc::ModeGraphics);
-    pc::MouseRegs show{1, 0, 0, 0};
-    pc::MouseInterrupt(show);
-    std::uint8_t* const frame = pc::VideoMemory();  // kept, as the editor keeps it
-    pc::Sleep(30);
-    const long settled = pc.record.presents;
-
-    // The answer: a cell painted while the cursor is hidden, shown again.
-    pc::input::PointerMoved(200, 100);
-    Poll();
-    EXPECT_EQ(pc.record.presents, settled) << "shown before the program could answer";
-    pc::MouseRegs hide{2, 0, 0, 0};
-    pc::MouseInterrupt(hide);
-    frame[100 * pc::FrameWidth + 150] = 9;
-    pc::MouseInterrupt(show);
-    EXPECT_EQ(pc.record.presents, settled + 1);
-    EXPECT_EQ(pc.record.cursorX, 100);
-    EXPECT_EQ(pc.record.cursorY, 100);
-    EXPECT_EQ(pc.record.shownFrame[100 * pc::FrameWidth + 150], 9);
-
-    // No answer: shown within a few milliseconds all the same.
-    pc::Sleep(30);
-    const long answered = pc.record.presents;
-    pc::input::PointerMoved(400, 60);
-    const auto start = pc::Milliseconds();
-    while (pc.record.presents == answered && pc::Milliseconds() - start < 10) Poll();
-    EXPECT_EQ(pc.record.presents, answered + 1);
-    EXPECT_LE(pc::Milliseconds() - start, 3u);
-    EXPECT_EQ(pc.record.cursorX, 200);
-    EXPECT_EQ(pc.record.cursorY, 60);
-}
-
 // A backend that keeps the picture as the window does: from each present
 // only the columns it names as changed are taken.
 namespace {

@@ -120,8 +120,7 @@ void input::PointerMoved(int x, int y) {
     State& s = S();
     if (s.scriptMouse || !detail::PointerAt(s.mouse, x, y)) return;
     s.news = true;
-    if (!s.pointerHint) s.pointerMovedAt = s.backend->Microseconds();
-    s.pointerHint = true;
+    s.hint = true;
 }
 
 void input::Buttons(std::uint16_t buttons) {
