@@ -30,6 +30,8 @@ std::uint32_t IdleAllowance(State& s) {
     const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && terminal::AwaitsMore()) &&
                             !s.clockWatched;
     s.clockWatched = false;
+    // The program waits: its answer to the pointer is drawn.
+    if (s.pointerHint) s.hint = true;
     // The text screen, and a picture that no one takes (a run at the
     // terminal without a window), have no look due: the wait is for input.
     if (s.mode != ModeGraphics || !s.backend->TakesPictures())

@@ -120,7 +120,8 @@ void input::PointerMoved(int x, int y) {
     State& s = S();
     if (s.scriptMouse || !detail::PointerAt(s.mouse, x, y)) return;
     s.news = true;
-    s.hint = true;
+    if (!s.pointerHint) s.pointerMovedAt = s.backend->Microseconds();
+    s.pointerHint = true;
 }
 
 void input::Buttons(std::uint16_t buttons) {

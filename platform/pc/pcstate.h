@@ -22,6 +22,10 @@ constexpr std::uint64_t RefreshMicros = 1000000 / 70;  // mode 0x13 runs at 70 H
 // Every call after which a program shows a new picture is a hint to look at
 // it; this slower look finds any change that came without one.
 constexpr std::uint64_t UnhintedLookMicros = 100000;
+// A moved pointer waits this long for what the program draws in answer (the
+// cell a drag paints, a button lit), so that the arrow and the answer go in
+// one picture; the program's next wait for input shows it at once.
+constexpr std::uint64_t PointerAnswerMicros = 2000;
 
 struct Dac {
     std::uint8_t entries[256][3] = {};
@@ -83,6 +87,8 @@ struct State {
     std::uint64_t pacedFrom = 0;  // the present the next one waits a refresh behind; 0 for none
     std::uint64_t lastLook = 0;  // the last time the picture was compared with the shown one
     bool hint = false;           // a platform call may have changed the picture
+    bool pointerHint = false;    // the pointer moved since the last look
+    std::uint64_t pointerMovedAt = 0;
     bool sawDisplay = false;     // the last look at the status register was outside the blank
     long presents = 0;
 

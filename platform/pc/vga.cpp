@@ -45,12 +45,14 @@ void MaybePresent(State& s) {
 // At most once a refresh, and only to a backend that takes pictures.
 void MaybePresent(State& s, std::uint64_t now) {
     if (s.mode != ModeGraphics || !s.backend->TakesPictures()) return;
+    if (s.pointerHint && now >= s.pointerMovedAt + PointerAnswerMicros) s.hint = true;
     // A call that may have changed the picture (the DAC, the mode, the
     // cursor, a request for the frame's segment) is looked at as soon as a
     // present is allowed; anything else is found by one look a refresh.
     if (s.everShown && !s.hint && now - s.lastLook < UnhintedLookMicros) return;
     if (s.everShown && s.pacedFrom != 0 && now - s.pacedFrom < RefreshMicros) return;  // the hint waits for its turn
     s.hint = false;
+    s.pointerHint = false;
     s.lastLook = now;
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
