@@ -116,7 +116,9 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
 }
 
 // A backend that keeps the picture as the window does: from each present
-// only the columns it names as changed are taken.
+// only the columns it names as changed are taken. Like the window, it brings
+// a motion of the pointer with its next pump, after the PC has read the
+// clock for that call.
 namespace {
 
 struct SpanKeeper final : pc::Backend {
@@ -124,6 +126,14 @@ struct SpanKeeper final : pc::Backend {
     std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(&record);
     std::vector<std::uint8_t> kept = std::vector<std::uint8_t>(pc::FrameBytes, 0xEE);
     std::vector<pc::RowSpan> spans;  // of the last present
+    bool moving = false;  // a motion for the next pump
+    int moveX = 0, moveY = 0;
+
+    void Move(int x, int y) {
+        moving = true;
+        moveX = x;
+        moveY = y;
+    }
 
     void Present(const pc::Picture& picture) override {
         spans.assign(pc::FrameHeight, pc::RowSpan{0, pc::FrameWidth});
@@ -134,7 +144,11 @@ struct SpanKeeper final : pc::Backend {
         inner->Present(picture);
     }
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
-    void Pump() override { inner->Pump(); }
+    void Pump() override {
+        inner->Pump();
+        if (moving) pc::input::PointerMoved(moveX, moveY);
+        moving = false;
+    }
     void Idle(std::uint32_t maxMicros) override { inner->Idle(maxMicros); }
     bool CanDeliverKeys() override { return inner->CanDeliverKeys(); }
     std::uint64_t Microseconds() override { return inner->Microseconds(); }
@@ -168,80 +182,46 @@ const SpanCase SpanCases[] = {
 
 struct PresentSpans : ::testing::TestWithParam<SpanCase> {};
 
-// A backend that brings a motion of the pointer with its next pump, as the
-// window does: after the PC has read the clock for that call.
-struct MotionPump final : pc::Backend {
-    pc::HeadlessRecord record;
-    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(&record);
-    bool pending = false;
-    int x = 0, y = 0;
-
-    void Move(int toX, int toY) {
-        pending = true;
-        x = toX;
-        y = toY;
-    }
-    void Present(const pc::Picture& picture) override { inner->Present(picture); }
-    void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
-    void Pump() override {
-        inner->Pump();
-        if (pending) pc::input::PointerMoved(x, y);
-        pending = false;
-    }
-    void Idle(std::uint32_t maxMicros) override { inner->Idle(maxMicros); }
-    bool CanDeliverKeys() override { return inner->CanDeliverKeys(); }
-    std::uint64_t Microseconds() override { return inner->Microseconds(); }
-    void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
-    void Tone(std::uint16_t hz) override { inner->Tone(hz); }
-    void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
-    void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
-    void ConsoleClear() override { inner->ConsoleClear(); }
-};
-
 }  // namespace
 
 // A motion of the pointer is shown with what the program draws in answer,
 // in one picture, and never much later than the motion when no answer comes.
 TEST(Presents, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
-    auto owned = std::make_unique<MotionPump>();
-    MotionPump& pump = *owned;
+    auto owned = std::make_unique<SpanKeeper>();
+    SpanKeeper& window = *owned;
     testing_support::InstallPc(std::move(owned), pc::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     pc::MouseRegs show{1, 0, 0, 0};
     pc::MouseInterrupt(show);
     std::uint8_t* const frame = pc::VideoMemory();  // kept, as the editor keeps it
     pc::Sleep(30);
-    const long settled = pump.record.presents;
+    const long settled = window.record.presents;
 
     // The answer: a cell painted while the cursor is hidden, shown again.
-    pump.Move(200, 100);
-    for (int polls = 0; pump.pending && polls < 100000; ++polls) Poll();
-    ASSERT_FALSE(pump.pending);
-    EXPECT_EQ(pump.record.presents, settled) << "shown before the program could answer";
+    window.Move(200, 100);
+    for (int polls = 0; window.moving && polls < 100000; ++polls) Poll();
+    ASSERT_FALSE(window.moving);
+    EXPECT_EQ(window.record.presents, settled) << "shown before the program could answer";
     pc::MouseRegs hide{2, 0, 0, 0};
     pc::MouseInterrupt(hide);
     frame[100 * pc::FrameWidth + 150] = 9;
     pc::MouseInterrupt(show);
-    EXPECT_EQ(pump.record.presents, settled + 1);
-    EXPECT_EQ(pump.record.cursorX, 100);
-    EXPECT_EQ(pump.record.cursorY, 100);
-    EXPECT_EQ(pump.record.shownFrame[100 * pc::FrameWidth + 150], 9);
+    EXPECT_EQ(window.record.presents, settled + 1);
+    EXPECT_EQ(window.record.cursorX, 100);
+    EXPECT_EQ(window.record.cursorY, 100);
+    EXPECT_EQ(window.record.shownFrame[100 * pc::FrameWidth + 150], 9);
 
     // No answer: shown within a few milliseconds all the same.
     pc::Sleep(30);
-    const long answered = pump.record.presents;
-    pump.Move(400, 60);
+    const long answered = window.record.presents;
+    window.Move(400, 60);
     const auto start = pc::Milliseconds();
-    while (pump.record.presents == answered && pc::Milliseconds() - start < 10) Poll();
-    EXPECT_EQ(pump.record.presents, answered + 1);
+    while (window.record.presents == answered && pc::Milliseconds() - start < 10) Poll();
+    EXPECT_EQ(window.record.presents, answered + 1);
     EXPECT_LE(pc::Milliseconds() - start, 3u);
-    EXPECT_EQ(pump.record.cursorX, 200);
-    EXPECT_EQ(pump.record.cursorY, 60);
+    EXPECT_EQ(window.record.cursorX, 200);
+    EXPECT_EQ(window.record.cursorY, 60);
 }
-
-namespace {
-
-}  // namespace
 
 // The window makes anew only what a present names as changed: the names
 // must cover every change, and no more than the first and last changed
