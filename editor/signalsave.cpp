@@ -19,6 +19,7 @@
 
 #include "platform/host/closing.h"
 #include "platform/host/host.h"
+#include "platform/host/xdg.h"
 #include "screen/names.h"
 #include "tileset/tileset.h"
 
@@ -357,13 +358,7 @@ std::vector<Place> PlacesOf(const std::string& setName) {
 
     // Named after the set's whole path, as Vim names its swap files there:
     // every slash a '%'.
-    std::string state;
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        state = std::string(xdg) + "/tiledit";
-    else if (home != nullptr && home[0] == '/')
-        state = std::string(home) + "/.local/state/tiledit";
+    const std::string state = pc::xdg::StateFolder();
     if (state.empty()) return places;
     std::string folder;
     if (char* real = realpath(beside.folder.c_str(), nullptr)) {

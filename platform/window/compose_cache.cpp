@@ -1,5 +1,7 @@
 #include "platform/window/compose_cache.h"
 
+#include "platform/host/xdg.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +16,7 @@ namespace pc::sdl::compose {
 namespace {
 
 constexpr const char* HomeCacheFolder = "/.compose-cache";
-constexpr const char* OwnFolder = "/tiledit/compose";
-
-bool Absolute(const char* value) { return value != nullptr && value[0] == '/'; }
+constexpr const char* OwnFolder = "/compose";  // in the program's cache folder
 
 bool HoldsAnEntry(const char* folder) {
     DIR* dir = opendir(folder);
@@ -35,19 +35,19 @@ bool HoldsAnEntry(const char* folder) {
 }  // namespace
 
 std::string FolderFor(const Surroundings& s) {
-    if (s.cacheVariable != nullptr || s.privileged || !Absolute(s.home) || s.homeCacheThere ||
+    if (s.cacheVariable != nullptr || s.privileged || !xdg::Absolute(s.home) || s.homeCacheThere ||
         s.systemCacheThere)
         return {};
-    if (Absolute(s.cacheHome)) return std::string(s.cacheHome) + OwnFolder;
-    return std::string(s.home) + "/.cache" + OwnFolder;
+    return xdg::OwnFolder(s.cacheHome, s.home, "/.cache") + OwnFolder;
 }
 
 bool MakeOwnFolder(const std::string& folder) {
     // The cache folder itself, then each below it; never one above it (a
     // home that is not there is not made).
     std::size_t end = folder.size();
-    for (const char* c = OwnFolder; *c != 0 && end != std::string::npos; ++c)
-        if (*c == '/') end = folder.rfind('/', end - 1);
+    for (const char* part : {xdg::Program, OwnFolder})
+        for (const char* c = part; *c != 0 && end != std::string::npos; ++c)
+            if (*c == '/') end = folder.rfind('/', end - 1);
     if (end == std::string::npos || end == 0) return false;
     for (;;) {
         if (::mkdir(folder.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) return false;
@@ -65,7 +65,7 @@ void UseOwnCache() {
     s.home = std::getenv("HOME");
     s.cacheHome = std::getenv("XDG_CACHE_HOME");
     s.privileged = ::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid();
-    if (Absolute(s.home)) {
+    if (xdg::Absolute(s.home)) {
         struct stat st{};
         s.homeCacheThere = ::lstat((std::string(s.home) + HomeCacheFolder).c_str(), &st) == 0;
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/xdg.h"
 #include "platform/pc/input.h"
 #include "platform/pc/pc.h"
 #include "platform/window/placement.h"
@@ -97,16 +98,8 @@ bool ArgbSurface(const SDL_Surface* target) {
 // Where the size a person gave the window is kept for the next start: the
 // XDG state folder, one line "WIDTH HEIGHT". Empty when there is no home.
 std::string SizeFile() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string folder;
-    if (state != nullptr && state[0] == '/') {
-        folder = state;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        folder = std::string(home) + "/.local/state";
-    } else {
-        return {};
-    }
-    return folder + "/tiledit/window";
+    const std::string folder = xdg::StateFolder();
+    return folder.empty() ? folder : folder + "/window";
 }
 
 constexpr int MinimumW = 320, MinimumH = 240, LargestSide = 16384;
