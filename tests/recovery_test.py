@@ -33,11 +33,10 @@ from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
 
-ORIGINAL = bytes((k * 7 + 3) % 125 + 64 for k in range(8000))
-FILLED = bytes([100] * 400) + ORIGINAL[400:]          # tile 0 filled with DrawColour 100
+ORIGINAL, FILLED = harness.SET, harness.FILLED_SET
 FILLED_TWO = bytes([100] * 800) + ORIGINAL[800:]      # and tile 1
 OTHER = bytes((k * 13 + 5) % 125 + 64 for k in range(8000))  # an earlier run's tiles
-FILL = [b" ", b"F", b"y"]    # the start-up key, Fill and its question
+FILL = harness.FILL_KEYS
 ESC, UNDO = b"\x1b", b"\x1a"
 PAUSE = 3.0                  # longer than the editing's pause of about 2 s
 KILL, HUP, TERM, USR1 = signal.SIGKILL, signal.SIGHUP, signal.SIGTERM, signal.SIGUSR1
@@ -295,6 +294,20 @@ def until(condition, seconds):
     return condition()
 
 
+def check_rescued_beside(folder, what, seconds, settle):
+    """A run whose terminal went away with one Fill unsaved: its line in
+    err.txt names the recovery file beside the set, which holds the Fill."""
+    err_path = os.path.join(folder, "err.txt")
+    until(lambda: os.path.exists(err_path) and os.path.getsize(err_path) > 0, seconds)
+    time.sleep(settle)
+    with open(err_path, "rb") as f:
+        err = f.read()
+    check(err == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err))
+    have = files_in(folder)
+    check(have == {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}, "%s: the folder holds %s"
+          % (what, shown(have)))
+
+
 def closed_shell_terminal(shell, rounds=3):
     """The terminal of a shell that runs tiledit is closed: one whole file,
     named once, however the hang-up and the shell's SIGHUP meet."""
@@ -319,15 +332,7 @@ def closed_shell_terminal(shell, rounds=3):
             os.close(pty.master)
             pty.master = os.open("/dev/null", os.O_RDONLY)
             check(until(lambda: pty.proc.poll() is not None, 10), "%s: the shell ends" % what)
-            err_path = os.path.join(folder, "err.txt")
-            until(lambda: os.path.exists(err_path) and os.path.getsize(err_path) > 0, 5)
-            time.sleep(0.3)
-            with open(err_path, "rb") as f:
-                err = f.read()
-            check(err == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err))
-            have = files_in(folder)
-            check(have == {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}, "%s: the folder holds %s"
-                  % (what, shown(have)))
+            check_rescued_beside(folder, what, 5, 0.3)
         finally:
             harness.kill_if_running(pty.proc)
             pty.close()
@@ -360,15 +365,7 @@ def test_tmux_kill_session():
                 subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=20)
                 time.sleep(0.4)
             subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=20)
-            err_path = os.path.join(folder, "err.txt")
-            until(lambda: os.path.exists(err_path) and os.path.getsize(err_path) > 0, 10)
-            time.sleep(0.5)
-            with open(err_path, "rb") as f:
-                err = f.read()
-            check(err == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err))
-            have = files_in(folder)
-            check(have == {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}, "%s: the folder holds %s"
-                  % (what, shown(have)))
+            check_rescued_beside(folder, what, 10, 0.5)
         finally:
             subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=20)
             shutil.rmtree(folder)

@@ -30,7 +30,7 @@ def test_smoothing_is_heard():
     with harness.xvfb() as display:
         folder = harness.work_folder("speaker-", BUILD)
         with open(os.path.join(folder, "Tiles.set"), "wb") as f:
-            f.write(bytes((k * 7 + 3) % 125 + 64 for k in range(8000)))
+            f.write(harness.SET)
         recording = os.path.join(folder, "speaker.raw")
         env = dict(harness.x_env(display), SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
         proc = subprocess.Popen([TILEDIT, "Tiles"], cwd=folder, env=env, stdin=subprocess.PIPE,

@@ -25,8 +25,7 @@ from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
 
-ORIGINAL = bytes((k * 7 + 3) % 125 + 64 for k in range(8000))
-FILLED = bytes([100] * 400) + ORIGINAL[400:]  # tile 0 filled with DrawColour 100
+ORIGINAL, FILLED = harness.SET, harness.FILLED_SET
 SCRIPT = b" FySy \x1b"  # the start-up key, Fill and yes, Save and yes, a key for the box, leave
 WINDOW_KEYS = ["space", "f", "y", "s", "y", "space", "Escape"]  # the same, typed in the window
 PIPE, FILE, NULL, CLOSED, PTY = "pipe", "file", "/dev/null", "closed", "terminal"

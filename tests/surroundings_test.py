@@ -31,10 +31,9 @@ from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
 
-ORIGINAL = bytes((k * 7 + 3) % 125 + 64 for k in range(8000))
-FILLED = bytes([100] * 400) + ORIGINAL[400:]  # tile 0 filled with DrawColour 100
+ORIGINAL, FILLED = harness.SET, harness.FILLED_SET
 BTM_SIZE = 64769
-FILL = [b" ", b"F", b"y"]  # the start-up key, then Fill and its question
+FILL = harness.FILL_KEYS
 SAVED_TO = b"tiledit: the unsaved tiles are in Tiles.set.save; tiledit --recover Tiles opens them\n"
 # Far above what a run needs, far below what an endless script read whole takes in a second.
 ADDRESS_SPACE = 256 << 20

@@ -106,7 +106,7 @@ class Terminal:
 # --- Files for the runs -------------------------------------------------------------
 
 def set_bytes():
-    return bytes((k * 7 + 3) % 125 + 64 for k in range(8000))
+    return harness.SET
 
 
 def pcx_bytes():

@@ -23,6 +23,12 @@ import time
 SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
 W, H = 320, 200
 IMPORT = "/usr/bin/import"  # ImageMagick's; a bare "import" could be something else on PATH
+# The set the runs start from, its every byte a colour of the editor's own
+# and no two tiles alike; the same after Fill on tile 0 with DrawColour 100;
+# and the keys that do that Fill: the start-up key, Fill and its question.
+SET = bytes((k * 7 + 3) % 125 + 64 for k in range(8000))
+FILLED_SET = bytes([100] * 400) + SET[400:]
+FILL_KEYS = [b" ", b"F", b"y"]
 
 
 def arguments():
