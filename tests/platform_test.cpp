@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host/files.h"
@@ -118,7 +119,8 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
 // A backend that keeps the picture as the window does: from each present
 // only the columns it names as changed are taken. Like the window, it brings
 // a motion of the pointer with its next pump, after the PC has read the
-// clock for that call.
+// clock for that call, and when asked it may sleep until input as the window
+// does (on the headless clock), keeping how long each idle wait might last.
 namespace {
 
 struct SpanKeeper final : pc::Backend {
@@ -128,6 +130,10 @@ struct SpanKeeper final : pc::Backend {
     std::vector<pc::RowSpan> spans;  // of the last present
     bool moving = false;  // a motion for the next pump
     int moveX = 0, moveY = 0;
+    bool sleeps = false;
+    std::vector<std::uint32_t> idles;  // the longest each idle wait could have lasted
+    std::function<void()> wakeWith;     // input that ends the next idle wait
+    bool woken = false;
 
     void Move(int x, int y) {
         moving = true;
@@ -148,9 +154,16 @@ struct SpanKeeper final : pc::Backend {
         inner->Pump();
         if (moving) pc::input::PointerMoved(moveX, moveY);
         moving = false;
+        if (woken && wakeWith) std::exchange(wakeWith, nullptr)();
+        woken = false;
     }
-    void Idle(std::uint32_t maxMicros) override { inner->Idle(maxMicros); }
-    bool CanDeliverKeys() override { return inner->CanDeliverKeys(); }
+    void Idle(std::uint32_t maxMicros) override {
+        idles.push_back(maxMicros);
+        woken = true;
+        inner->Idle(maxMicros);
+    }
+    bool SleepsUntilInput() override { return sleeps; }
+    bool CanDeliverKeys() override { return sleeps || inner->CanDeliverKeys(); }
     std::uint64_t Microseconds() override { return inner->Microseconds(); }
     void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
     void Tone(std::uint16_t hz) override { inner->Tone(hz); }
@@ -221,6 +234,93 @@ TEST(Presents, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
     EXPECT_LE(pc::Milliseconds() - start, 3u);
     EXPECT_EQ(window.record.cursorX, 200);
     EXPECT_EQ(window.record.cursorY, 60);
+}
+
+// A program that waits for input wakes without it only while something is
+// due: a picture that pacing holds back, or the refresh after a picture that
+// it tested the keyboard straight after (it may be about to watch the clock,
+// as the colour cycling does). Once it has gone round its loop polling the
+// mouse after its last picture and found nothing new, it sleeps until input.
+struct IdleCase {
+    const char* name;
+    bool drawAfterPicture;  // the frame changes after the last picture, without a hint
+    int quietPolls;         // mouse polls between the picture and the key test
+    bool sleepsUntilInput;
+};
+
+std::ostream& operator<<(std::ostream& out, const IdleCase& c) { return out << c.name; }
+
+const IdleCase IdleCases[] = {
+    {"AKeyTestStraightAfterThePicture", false, 0, false},
+    {"AFewPollsAfterThePicture", false, 8, false},
+    {"ALoopOfPollsAfterThePicture", false, 420, true},
+    {"ALoopOfPollsOverAnUnshownChange", true, 420, false},
+};
+
+struct IdleWaits : ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleWaits, SleepUntilInputOnlyWhenNothingIsDue) {
+    const IdleCase& c = GetParam();
+    auto owned = std::make_unique<SpanKeeper>();
+    SpanKeeper& window = *owned;
+    window.sleeps = true;
+    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    pc::SetMode(pc::ModeGraphics);
+    std::uint8_t* const frame = pc::VideoMemory();
+    pc::Sleep(30);
+    pc::KeyWaiting();  // a wait: the sleep above no longer counts as watching the clock
+    // The program's picture: drawn with the cursor hidden, shown again.
+    Driver(2);
+    frame[5] = 7;
+    Driver(1);
+    const long shown = window.record.presents;
+    ASSERT_GT(shown, 0);
+    if (c.drawAfterPicture) frame[6] = 7;
+    for (int i = 0; i < c.quietPolls; ++i) Poll();
+    window.idles.clear();
+    EXPECT_FALSE(pc::KeyWaiting());
+    ASSERT_EQ(window.idles.size(), 1u);
+    if (c.sleepsUntilInput) {
+        EXPECT_EQ(window.idles[0], pc::Backend::NothingDue);
+    } else {
+        EXPECT_LE(window.idles[0], 1000000u / 70);
+    }
+    EXPECT_EQ(window.record.presents, shown) << "nothing new is shown before the wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presents, IdleWaits, ::testing::ValuesIn(IdleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a wait took in is the program's to see in the pass that follows: the
+// key test after that pass waits again unless more has come, but a button's
+// changes that the pass has not yet polled are still news.
+TEST(Presents, InputTakenInByAWaitIsNoNewsAfterThePass) {
+    auto owned = std::make_unique<SpanKeeper>();
+    SpanKeeper& window = *owned;
+    window.sleeps = true;
+    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    pc::SetMode(pc::ModeGraphics);
+    pc::Sleep(30);
+    pc::KeyWaiting();
+    window.idles.clear();
+    window.wakeWith = [] { pc::input::PointerMoved(300, 100); };
+    EXPECT_FALSE(pc::KeyWaiting());
+    ASSERT_EQ(window.idles.size(), 1u);
+    EXPECT_EQ(Poll().cx, 300);
+    EXPECT_FALSE(pc::KeyWaiting());
+    EXPECT_EQ(window.idles.size(), 2u) << "the motion was news a second time";
+
+    window.idles.clear();
+    window.wakeWith = [] {
+        pc::input::Buttons(1);
+        pc::input::Buttons(0);
+    };
+    EXPECT_FALSE(pc::KeyWaiting());
+    ASSERT_EQ(window.idles.size(), 1u);
+    EXPECT_EQ(Poll().bx, 1);
+    EXPECT_FALSE(pc::KeyWaiting());
+    EXPECT_EQ(window.idles.size(), 1u) << "slept with the release unseen";
+    EXPECT_EQ(Poll().bx, 0);
 }
 
 // The window makes anew only what a present names as changed: the names

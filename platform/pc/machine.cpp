@@ -21,6 +21,9 @@ constexpr std::uint64_t PumpMicros = 500;
 // The longest idle wait: a wait ends at once on input, so this only bounds
 // how often an idle program looks round.
 constexpr std::uint64_t LongestIdleMicros = 50000;
+// Polls of the mouse that found nothing new, as a pass of a program's input
+// loop makes them (the editor's makes some 420).
+constexpr int QuietPollsOfALoop = 64;
 
 // How long an idle wait may last before the next look at the picture is due.
 std::uint32_t IdleAllowance(State& s) {
@@ -44,6 +47,16 @@ std::uint32_t IdleAllowance(State& s) {
         s.hint = true;
         MaybePresent(s, now);
         if (!s.hint) return Backend::NothingDue;
+        // Pacing held the look back. A program that has gone round its loop
+        // since its last picture, polling the mouse and finding nothing new,
+        // has drawn all it had to: when the picture is the one shown, no wake
+        // is due for it. One that tests the keyboard straight after a picture
+        // (the colour cycling, before it first watches the clock) is woken
+        // after the refresh.
+        if (s.quietPolls >= QuietPollsOfALoop && !PictureChanged(s)) {
+            s.hint = false;
+            return Backend::NothingDue;
+        }
     }
     const std::uint64_t due = s.hint ? s.pacedFrom + RefreshMicros : s.lastLook + UnhintedLookMicros;
     if (due <= now) return 0;
@@ -82,7 +95,12 @@ void Wait(State& s) {
     s.lastPump = 0;  // take what the wait brought at once
     s.news = false;
     s.idleMousePolls = 0;
+    s.quietPolls = 0;
     Service(s);
+    // What the wait took in comes before the program's next pass, which sees
+    // it; it is no reason for one more pass after that. Changes of the
+    // buttons are seen one a poll, and may be more than that pass polls.
+    if (s.mouse.pendingButtons.empty()) s.news = false;
 }
 
 }  // namespace detail

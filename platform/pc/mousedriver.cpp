@@ -90,9 +90,13 @@ void MouseInterrupt(MouseRegs& r) {
             r.dx = static_cast<std::uint16_t>(m.y);
             if (m.x != oldX || m.y != oldY || m.buttons != oldButtons) {
                 s.idleMousePolls = 0;
+                s.quietPolls = 0;
                 if (m.x != oldX || m.y != oldY) s.hint = true;
-            } else if (++s.idleMousePolls >= IdleMousePollsBeforeWait) {
-                detail::Wait(s);
+            } else {
+                // Input not yet taken in by a test of the keyboard is news to
+                // the program still.
+                s.quietPolls = s.news ? 0 : s.quietPolls + 1;
+                if (++s.idleMousePolls >= IdleMousePollsBeforeWait) detail::Wait(s);
             }
             break;
         }

@@ -94,6 +94,9 @@ struct State {
 
     bool news = false;  // input arrived since the last wait
     int idleMousePolls = 0;
+    // Mouse polls that found nothing new since the program took in the last
+    // input, was shown its last picture or last waited.
+    int quietPolls = 0;
     std::uint64_t lastPump = 0;
     int failAllocationIn = -1;
     bool terminalInput = false;
@@ -117,6 +120,7 @@ void Wait(State& s);
 void RebuildColours(State& s);
 void MaybePresent(State& s, std::uint64_t now);  // shows the picture when something visible changed
 void MaybePresent(State& s);                     // the same, the clock read here
+bool PictureChanged(const State& s);             // the program's picture is not the one shown
 void FollowTitle(State& s);   // the title source asked, the title set when it changed
 
 // mousedriver.cpp

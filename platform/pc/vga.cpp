@@ -19,6 +19,11 @@ constexpr std::uint64_t RetraceMicros = 1000;  // vertical blank of each refresh
 
 bool CursorVisible(const State& s) { return s.mouse.hideCounter >= 0 && s.mode == ModeGraphics; }
 
+bool CursorChanged(const State& s) {
+    const bool cursor = CursorVisible(s);
+    return cursor != s.shownCursor || (cursor && (s.mouse.x / 2 != s.shownCursorX || s.mouse.y != s.shownCursorY));
+}
+
 }  // namespace
 
 void RebuildColours(State& s) {
@@ -57,7 +62,7 @@ void MaybePresent(State& s, std::uint64_t now) {
     if (s.coloursStale) RebuildColours(s);
     const bool cursor = CursorVisible(s);
     const int cx = s.mouse.x / 2, cy = s.mouse.y;
-    const bool cursorChanged = cursor != s.shownCursor || (cursor && (cx != s.shownCursorX || cy != s.shownCursorY));
+    const bool cursorChanged = CursorChanged(s);
     // The rows are compared here once, and the backend is told where each
     // changed: it need not compare them again.
     std::array<RowSpan, FrameHeight> changed;
@@ -87,8 +92,14 @@ void MaybePresent(State& s, std::uint64_t now) {
     s.lastPresent = now;
     s.pacedFrom = now;
     ++s.presents;
+    s.quietPolls = 0;
     s.backend->Present(Picture{s.shown, &s.colours, cursor, cx, cy, changed.data()});
     FollowTitle(s);
+}
+
+bool PictureChanged(const State& s) {
+    return s.coloursStale || s.shownColoursStale || !s.everShown || CursorChanged(s) ||
+           std::memcmp(s.shown, s.vram, FrameBytes) != 0;
 }
 
 }  // namespace detail
