@@ -19,6 +19,7 @@
 #include "editor/signalsave.h"
 #include "editor/undo.h"
 #include "platform/host/host.h"
+#include "platform/pc/pc.h"
 #include "screen/names.h"
 #include "tileset/tileset.h"
 
@@ -230,10 +231,23 @@ void EditingStarts() {
     Recovered = false;
 }
 
+// The pass that is to look next comes then even when the user stops: a
+// window that waits for input would otherwise sleep through the pause.
+void PassAgainBy(Clock::time_point when, Clock::time_point now) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    pc::WakeWithin(static_cast<std::uint32_t>(std::max<decltype(left)>(left, 0)));
+}
+
 void Pass() {
     if (!PausesWritten) return;
     const Clock::time_point now = Clock::now();
-    if (now < NextLook) return;
+    if (now < NextLook) {
+        // The tiles may have changed since the last look. While input goes on
+        // its passes make the next look; the wake is for when it stops, so it
+        // comes a while after the look is due, not in the middle of a drag.
+        PassAgainBy(NextLook + LookEvery, now);
+        return;
+    }
     NextLook = now + LookEvery;
 
     Set tiles;
@@ -257,8 +271,13 @@ void Pass() {
         Pending = true;
         PendingSince = now;
     }
-    const bool paused = now - LastChange >= PauseAfter && (!LastTryFailed || LastChange > LastTry);
-    if (!paused && now - PendingSince < WriteWithin) return;
+    const bool pauseCounts = !LastTryFailed || LastChange > LastTry;
+    const bool paused = now - LastChange >= PauseAfter && pauseCounts;
+    if (!paused && now - PendingSince < WriteWithin) {
+        PassAgainBy(pauseCounts ? std::min(LastChange + PauseAfter, PendingSince + WriteWithin) : PendingSince + WriteWithin,
+                    now);
+        return;
+    }
 
     LastTry = now;
     const signalsave::Written written = signalsave::WriteNow(Seen.data());

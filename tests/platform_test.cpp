@@ -291,6 +291,27 @@ TEST_P(IdleWaits, SleepUntilInputOnlyWhenNothingIsDue) {
 INSTANTIATE_TEST_SUITE_P(Presents, IdleWaits, ::testing::ValuesIn(IdleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A wish to run again by some time shortens the next idle wait, even one
+// that would last until input, and that wait alone.
+TEST(Presents, AWishToRunAgainEndsTheNextIdleWait) {
+    auto owned = std::make_unique<SpanKeeper>();
+    SpanKeeper& window = *owned;
+    window.sleeps = true;
+    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    pc::SetMode(pc::ModeGraphics);
+    pc::Sleep(30);
+    pc::KeyWaiting();
+    window.idles.clear();
+    pc::WakeWithin(500);
+    pc::WakeWithin(2000);  // the earlier wish holds
+    EXPECT_FALSE(pc::KeyWaiting());
+    EXPECT_FALSE(pc::KeyWaiting());
+    ASSERT_EQ(window.idles.size(), 2u);
+    EXPECT_LE(window.idles[0], 500000u);
+    EXPECT_GT(window.idles[0], 400000u);
+    EXPECT_EQ(window.idles[1], pc::Backend::NothingDue);
+}
+
 // What a wait took in is the program's to see in the pass that follows: the
 // key test after that pass waits again unless more has come, but a button's
 // changes that the pass has not yet polled are still news.

@@ -278,6 +278,10 @@ def undo_and_redo_a_stroke(display, folder):
         move(env, window, place, *QUIET)
         wrong, _ = shown_mismatches(env, window, place, folder, PAINTED)
         check(not wrong, "the stroke is shown: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
+        # The window sleeps until input; the pause is written all the same.
+        rescued = saved_file(path + ".save", PAINTED + bytes(7600), seconds=6)
+        check(rescued == PAINTED + bytes(7600), "the stroke is in the recovery file after a pause without input: %s"
+              % ("none" if rescued is None else "tile 0 row 2 is %r" % list(rescued[40:60])))
 
         editor.key("ctrl+z")
         wrong, _ = shown_mismatches(env, window, place, folder, bytes(400))

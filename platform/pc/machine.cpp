@@ -91,7 +91,14 @@ void Wait(State& s) {
     // A program that waits has done what it was asked: the title catches up
     // with what a change left unshown (a save, whose picture is the same).
     FollowTitle(s);
-    s.backend->Idle(IdleAllowance(s));
+    std::uint32_t allowance = IdleAllowance(s);
+    if (s.wakeBy != 0) {
+        const std::uint64_t now = s.backend->Microseconds();
+        const std::uint64_t left = s.wakeBy > now ? s.wakeBy - now : 0;
+        if (left < allowance) allowance = static_cast<std::uint32_t>(left);
+        s.wakeBy = 0;
+    }
+    s.backend->Idle(allowance);
     s.lastPump = 0;  // take what the wait brought at once
     s.news = false;
     s.idleMousePolls = 0;

@@ -69,6 +69,11 @@ void SpeakerTone(std::uint16_t hz);  // PIT channel 2 divisor and gate on
 void SpeakerOff();
 std::uint64_t Milliseconds();        // monotonic, since the PC was started
 void Sleep(std::uint32_t ms);        // returns after about ms; 0 returns at once
+// The program's next idle wait (a test of the keyboard that finds nothing
+// new) ends within ms even when no input comes: for work that the program
+// does when its user pauses. No PC needed it; a window that sleeps until
+// input would otherwise sleep through that work.
+void WakeWithin(std::uint32_t ms);
 
 // --- Text console -----------------------------------------------------------
 void ConsoleWrite(std::string_view text);  // "\n" starts a new line

@@ -30,4 +30,10 @@ void Sleep(std::uint32_t ms) {
     }
 }
 
+void WakeWithin(std::uint32_t ms) {
+    State& s = S();
+    const std::uint64_t by = s.backend->Microseconds() + std::uint64_t{ms} * 1000;
+    if (s.wakeBy == 0 || by < s.wakeBy) s.wakeBy = by;
+}
+
 }  // namespace pc
