@@ -189,6 +189,32 @@ struct Band {
     int top, bottom, left, right;
 };
 
+// Unchanged columns that part two changes of a row into bands of their own.
+constexpr int BandGap = 16;
+
+// Columns [left, right) of row y into the band that reaches the row above
+// or this one near those columns; into a new band, or past the last one into
+// that.
+void Join(std::array<Band, MaxBands>& bands, int& count, int y, int left, int right) {
+    for (int i = count - 1; i >= 0; --i) {
+        Band& b = bands[i];
+        if (b.bottom < y) continue;
+        if (left >= b.right + BandGap || right + BandGap <= b.left) continue;
+        b.bottom = y + 1;
+        b.left = std::min(b.left, left);
+        b.right = std::max(b.right, right);
+        return;
+    }
+    if (count < MaxBands) {
+        bands[count++] = Band{y, y + 1, left, right};
+        return;
+    }
+    Band& b = bands[count - 1];
+    b.bottom = y + 1;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+}
+
 // The bands onto the surface, and only they sent; the whole surface (the
 // bars too) when `whole`, after a change of size, an expose or a new mode.
 void Draw(const Band* bands, int count, bool whole) {
@@ -279,18 +305,17 @@ void Present(const Picture& picture) {
         if (arrowHere) DrawArrowRow(row, picture.cursorX, y - picture.cursorY);
         const std::uint32_t* now = row.data();
         std::uint32_t* was = &shown[y * FrameWidth];
-        while (left < right && now[left] == was[left]) ++left;
-        if (left == right) continue;
-        while (now[right - 1] == was[right - 1]) --right;
-        std::memcpy(was + left, now + left, (right - left) * sizeof(std::uint32_t));
-        // A row next to the band above joins it; past the last band, so does any.
-        if (count > 0 && (bands[count - 1].bottom == y || count == MaxBands)) {
-            Band& b = bands[count - 1];
-            b.bottom = y + 1;
-            b.left = std::min(b.left, left);
-            b.right = std::max(b.right, right);
-        } else {
-            bands[count++] = Band{y, y + 1, left, right};
+        // The changes of a row far apart (a painted cell and the tile views
+        // beside the grid) go in bands of their own, not one across both.
+        for (int x = left; x < right;) {
+            while (x < right && now[x] == was[x]) ++x;
+            if (x == right) break;
+            int end = x + 1;  // one past the last change of this part
+            for (int look = end; look < right && look - end < BandGap; ++look)
+                if (now[look] != was[look]) end = look + 1;
+            std::memcpy(was + x, now + x, (end - x) * sizeof(std::uint32_t));
+            Join(bands, count, y, x, end);
+            x = end;
         }
     }
     lastColours = colours;
