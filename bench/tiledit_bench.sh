@@ -26,6 +26,11 @@ cases=${3:-rest held drag cycle}
 for tool in Xvfb xdotool cc /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
+# Without the build's placement tool the drag's moves have no coordinates:
+# the pointer would stay where it is, and the figure would measure nothing.
+for built in tiledit placement KW7X9.Fnt; do
+    [ -e "$build/$built" ] || { echo "missing: $build/$built" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/tiledit-bench-XXXXXX)
 xvfb=

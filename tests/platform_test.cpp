@@ -252,7 +252,8 @@ std::ostream& operator<<(std::ostream& out, const IdleCase& c) { return out << c
 
 const IdleCase IdleCases[] = {
     {"AKeyTestStraightAfterThePicture", false, 0, false},
-    {"AFewPollsAfterThePicture", false, 8, false},
+    {"APollAfterThePicture", false, 1, false},
+    {"TheButtonsAfterAPaintedCell", false, 5, true},
     {"ALoopOfPollsAfterThePicture", false, 420, true},
     {"ALoopOfPollsOverAnUnshownChange", true, 420, false},
 };

@@ -21,9 +21,11 @@ constexpr std::uint64_t PumpMicros = 500;
 // The longest idle wait: a wait ends at once on input, so this only bounds
 // how often an idle program looks round.
 constexpr std::uint64_t LongestIdleMicros = 50000;
-// Polls of the mouse that found nothing new, as a pass of a program's input
-// loop makes them (the editor's makes some 420).
-constexpr int QuietPollsOfALoop = 64;
+// Polls of the mouse that found nothing new after a picture, as a program
+// that has gone on round its input loop makes them: the editor's pass makes
+// at least five after a cell it paints (the buttons below the grid's place in
+// its table), some 420 in all.
+constexpr int QuietPollsOfALoop = 4;
 
 // How long an idle wait may last before the next look at the picture is due.
 std::uint32_t IdleAllowance(State& s) {
