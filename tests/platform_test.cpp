@@ -198,10 +198,14 @@ struct PresentSpans : ::testing::TestWithParam<SpanCase> {};
 }  // namespace
 
 // A motion of the pointer is shown with what the program draws in answer,
-// in one picture, and never much later than the motion when no answer comes.
-TEST(Presents, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
+// in one picture, and never much later than the motion when no answer comes,
+// also for a backend that sleeps until input, as the window does.
+struct ArrowAnswer : ::testing::TestWithParam<bool> {};
+
+TEST_P(ArrowAnswer, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
     auto owned = std::make_unique<SpanKeeper>();
     SpanKeeper& window = *owned;
+    window.sleeps = GetParam();
     testing_support::InstallPc(std::move(owned), pc::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     pc::MouseRegs show{1, 0, 0, 0};
@@ -235,6 +239,9 @@ TEST(Presents, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
     EXPECT_EQ(window.record.cursorX, 200);
     EXPECT_EQ(window.record.cursorY, 60);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presents, ArrowAnswer, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "SleepingUntilInput" : "WokenOnSchedule"); });
 
 // A program that waits for input wakes without it only while something is
 // due: a picture that pacing holds back, or the refresh after a picture that

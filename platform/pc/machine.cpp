@@ -85,7 +85,7 @@ std::uint64_t Service(State& s) {
         PollStdinScript();
         s.backend->Pump();
     }
-    MaybePresent(s, now);
+    if (LookDue(s, now)) MaybePresent(s, now);
     return now;
 }
 

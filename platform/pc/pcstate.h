@@ -117,6 +117,12 @@ State& S();  // the installed PC; aborts before Install
 std::uint64_t Service(State& s);
 void Wait(State& s);
 
+// Whether MaybePresent has anything to look at, the answer of almost every
+// platform call being no.
+inline bool LookDue(const State& s, std::uint64_t now) {
+    return !s.everShown || s.hint || s.pointerHint || now - s.lastLook >= UnhintedLookMicros;
+}
+
 // vga.cpp
 void RebuildColours(State& s);
 void MaybePresent(State& s, std::uint64_t now);  // shows the picture when something visible changed
