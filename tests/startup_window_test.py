@@ -190,6 +190,31 @@ def test_with_a_display():
                 shutil.rmtree(folder)
 
 
+def test_no_session_bus_of_its_own():
+    """Where no session bus is named, the window starts none for the display."""
+    harness.need_window_tools()
+    with harness.xvfb() as display:
+        folder = fresh_folder()
+        tools = os.path.join(folder, "tools")
+        os.mkdir(tools)
+        started = os.path.join(folder, "bus-started")
+        with open(os.path.join(tools, "dbus-launch"), "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\nexit 1\n" % started)
+        os.chmod(os.path.join(tools, "dbus-launch"), 0o755)
+        env = harness.x_env(display)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+        proc, _ = start(PIPE, folder, env)
+        try:
+            code, _, err = finish(proc, None)
+        finally:
+            harness.kill_if_running(proc)
+        check(code == 0 and err == b"", "no session bus named: exit code %s, standard error %r" % (code, err))
+        check(tiles(folder) == FILLED, "no session bus named: the script's edits are saved")
+        check(not os.path.exists(started), "no session bus named: dbus-launch was run to start one")
+        shutil.rmtree(folder)
+
+
 def test_pcx2btm_title():
     harness.need_window_tools()
     with harness.xvfb() as display:
@@ -219,4 +244,4 @@ def test_pcx2btm_title():
             shutil.rmtree(folder)
 
 
-harness.run_tests([test_without_a_display, test_with_a_display, test_pcx2btm_title])
+harness.run_tests([test_without_a_display, test_with_a_display, test_no_session_bus_of_its_own, test_pcx2btm_title])

@@ -329,7 +329,16 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         if (!driverChosen) return fail("cannot connect to the Wayland display");
         return fail(SDL_GetError());
     };
-    if (display != nullptr && *display != 0) sdl::compose::UseOwnCache();
+    if (display != nullptr && *display != 0) {
+        sdl::compose::UseOwnCache();
+        // SDL asks for the session bus as it starts. A desktop names its bus
+        // in the environment; where none is named, libdbus would start one
+        // for the X display (dbus-launch --autolaunch): a fork and exec at
+        // every start, and a bus left running wherever dbus-launch is
+        // installed. The window has no use for a bus of its own making, so
+        // it is given an address of no bus.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return unreachable();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && driver != nullptr &&
