@@ -267,16 +267,29 @@ const IdleCase IdleCases[] = {
 
 struct IdleWaits : ::testing::TestWithParam<IdleCase> {};
 
-TEST_P(IdleWaits, SleepUntilInputOnlyWhenNothingIsDue) {
-    const IdleCase& c = GetParam();
+namespace {
+
+// The window-like backend beneath a PC in the graphics mode, sleeping until
+// input as the window does, settled after its first picture and a wait.
+SpanKeeper& SettledSleepingWindow() {
     auto owned = std::make_unique<SpanKeeper>();
     SpanKeeper& window = *owned;
     window.sleeps = true;
     testing_support::InstallPc(std::move(owned), pc::Script::Open());
     pc::SetMode(pc::ModeGraphics);
-    std::uint8_t* const frame = pc::VideoMemory();
     pc::Sleep(30);
     pc::KeyWaiting();  // a wait: the sleep above no longer counts as watching the clock
+    window.idles.clear();
+    return window;
+}
+
+}  // namespace
+
+
+TEST_P(IdleWaits, SleepUntilInputOnlyWhenNothingIsDue) {
+    const IdleCase& c = GetParam();
+    SpanKeeper& window = SettledSleepingWindow();
+    std::uint8_t* const frame = pc::VideoMemory();
     // The program's picture: drawn with the cursor hidden, shown again.
     Driver(2);
     frame[5] = 7;
@@ -302,14 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Presents, IdleWaits, ::testing::ValuesIn(IdleCases),
 // A wish to run again by some time shortens the next idle wait, even one
 // that would last until input, and that wait alone.
 TEST(Presents, AWishToRunAgainEndsTheNextIdleWait) {
-    auto owned = std::make_unique<SpanKeeper>();
-    SpanKeeper& window = *owned;
-    window.sleeps = true;
-    testing_support::InstallPc(std::move(owned), pc::Script::Open());
-    pc::SetMode(pc::ModeGraphics);
-    pc::Sleep(30);
-    pc::KeyWaiting();
-    window.idles.clear();
+    SpanKeeper& window = SettledSleepingWindow();
     pc::WakeWithin(500);
     pc::WakeWithin(2000);  // the earlier wish holds
     EXPECT_FALSE(pc::KeyWaiting());
@@ -324,14 +330,7 @@ TEST(Presents, AWishToRunAgainEndsTheNextIdleWait) {
 // key test after that pass waits again unless more has come, but a button's
 // changes that the pass has not yet polled are still news.
 TEST(Presents, InputTakenInByAWaitIsNoNewsAfterThePass) {
-    auto owned = std::make_unique<SpanKeeper>();
-    SpanKeeper& window = *owned;
-    window.sleeps = true;
-    testing_support::InstallPc(std::move(owned), pc::Script::Open());
-    pc::SetMode(pc::ModeGraphics);
-    pc::Sleep(30);
-    pc::KeyWaiting();
-    window.idles.clear();
+    SpanKeeper& window = SettledSleepingWindow();
     window.wakeWith = [] { pc::input::PointerMoved(300, 100); };
     EXPECT_FALSE(pc::KeyWaiting());
     ASSERT_EQ(window.idles.size(), 1u);
