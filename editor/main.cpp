@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
     if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
     recovery::WritePauses(pc::RealTime());
+    // A question left open on the screen is a pause too.
+    if (pc::RealTime()) pc::SetIdleWork(recovery::Pass);
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {

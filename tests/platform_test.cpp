@@ -326,6 +326,29 @@ TEST(Presents, AWishToRunAgainEndsTheNextIdleWait) {
     EXPECT_EQ(window.idles[1], pc::Backend::NothingDue);
 }
 
+// The program's idle work runs before each wait for a key with nothing new,
+// those of a read that has to wait too, and its wish to run again ends the
+// wait it comes before.
+TEST(Presents, IdleWorkRunsBeforeEachWaitForAKey) {
+    static SpanKeeper* window;
+    static int runs;
+    window = &SettledSleepingWindow();
+    runs = 0;
+    // The key comes with the third wait of the read.
+    pc::SetIdleWork([] {
+        if (++runs == 4) window->wakeWith = [] { pc::input::PushKey('k'); };
+        pc::WakeWithin(300);
+    });
+    EXPECT_FALSE(pc::KeyWaiting());
+    EXPECT_EQ(runs, 1);
+    window->idles.clear();
+    EXPECT_EQ(pc::WaitKey() & 0xFF, 'k');
+    EXPECT_EQ(runs, 4);
+    ASSERT_EQ(window->idles.size(), 3u);
+    for (std::uint32_t allowance : window->idles) EXPECT_LE(allowance, 300000u);
+    pc::SetIdleWork(nullptr);
+}
+
 // What a wait took in is the program's to see in the pass that follows: the
 // key test after that pass waits again unless more has come, but a button's
 // changes that the pass has not yet polled are still news.

@@ -263,8 +263,15 @@ def close_asks_first(display, folder):
     check(not os.path.exists(os.path.join(folder, "Tiles.set")), "no save after the answer no")
 
 
+def recovery_file_holds(path, tiles, seconds=6):
+    """The recovery file of the set at `path` once it holds `tiles`, or what it holds then."""
+    return saved_file(path + ".save", tiles + bytes(7600), seconds=seconds)
+
+
 def undo_and_redo_a_stroke(display, folder):
-    """A stroke, Ctrl+Z: the tile as before it; Ctrl+Y: as after it."""
+    """A stroke, Ctrl+Z: the tile as before it; Ctrl+Y: as after it. The
+    recovery file follows while a question is open and while nothing comes:
+    the window sleeping until input sleeps through neither pause."""
     path = os.path.join(folder, "Tiles.set")
     if os.path.exists(path):
         os.remove(path)
@@ -275,22 +282,31 @@ def undo_and_redo_a_stroke(display, folder):
         env, window = editor.env, editor.window
         place = harness.window_place(env, window)
         paint_row(env, window, place)
+        # "SAVE" asked at once and left open: that is a pause too.
+        editor.key("s")
+        rescued = recovery_file_holds(path, PAINTED)
+        check(rescued == PAINTED + bytes(7600), "the stroke is in the recovery file while \"SAVE\" is asked: %s"
+              % ("none" if rescued is None else "tile 0 row 2 is %r" % list(rescued[40:60])))
+        editor.key("n")
         move(env, window, place, *QUIET)
         wrong, _ = shown_mismatches(env, window, place, folder, PAINTED)
         check(not wrong, "the stroke is shown: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
-        # The window sleeps until input; the pause is written all the same.
-        rescued = saved_file(path + ".save", PAINTED + bytes(7600), seconds=6)
-        check(rescued == PAINTED + bytes(7600), "the stroke is in the recovery file after a pause without input: %s"
-              % ("none" if rescued is None else "tile 0 row 2 is %r" % list(rescued[40:60])))
 
         editor.key("ctrl+z")
         wrong, _ = shown_mismatches(env, window, place, folder, bytes(400))
         check(not wrong, "after Ctrl+Z the tile is empty again: %d frame pixels differ, first %s"
               % (len(wrong), wrong[:3]))
+        deadline = time.time() + 6
+        while os.path.exists(path + ".save") and time.time() < deadline:
+            time.sleep(0.1)
+        check(not os.path.exists(path + ".save"), "the tiles as stored again: the recovery file is removed")
 
         editor.key("ctrl+y")
         wrong, _ = shown_mismatches(env, window, place, folder, PAINTED)
         check(not wrong, "after Ctrl+Y the stroke is back: %d frame pixels differ, first %s" % (len(wrong), wrong[:3]))
+        rescued = recovery_file_holds(path, PAINTED)
+        check(rescued == PAINTED + bytes(7600), "the stroke is in the recovery file after a pause without input: %s"
+              % ("none" if rescued is None else "tile 0 row 2 is %r" % list(rescued[40:60])))
 
         editor.save()
         saved = saved_file(path, PAINTED + bytes(7600))

@@ -93,6 +93,11 @@ void Wait(State& s) {
     // A program that waits has done what it was asked: the title catches up
     // with what a change left unshown (a save, whose picture is the same).
     FollowTitle(s);
+    if (s.idleWork != nullptr && !s.inIdleWork) {
+        s.inIdleWork = true;
+        s.idleWork();
+        s.inIdleWork = false;
+    }
     std::uint32_t allowance = IdleAllowance(s);
     if (s.wakeBy != 0) {
         const std::uint64_t now = s.backend->Microseconds();

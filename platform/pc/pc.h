@@ -74,6 +74,12 @@ void Sleep(std::uint32_t ms);        // returns after about ms; 0 returns at onc
 // does when its user pauses. No PC needed it; a window that sleeps until
 // input would otherwise sleep through that work.
 void WakeWithin(std::uint32_t ms);
+// Work a program does whenever it waits for the keyboard with nothing new,
+// as a resident program did on DOS's idle call (INT 28h): run before each
+// such wait, those inside WaitKey too (a question left open). It may ask
+// WakeWithin for its next turn; null for none.
+using IdleWork = void (*)();
+void SetIdleWork(IdleWork work);
 
 // --- Text console -----------------------------------------------------------
 void ConsoleWrite(std::string_view text);  // "\n" starts a new line

@@ -101,6 +101,8 @@ struct State {
     int failAllocationIn = -1;
     bool terminalInput = false;
     std::uint64_t wakeBy = 0;   // the program's next idle wait ends by then; 0 for no such wish
+    IdleWork idleWork = nullptr;
+    bool inIdleWork = false;
     bool clockWatched = false;  // the program read the clock, slept or watched the retrace since its last idle wait
     TitleSource titleSource = nullptr;
     std::string title;  // the title the source gave last

@@ -30,6 +30,8 @@ void Sleep(std::uint32_t ms) {
     }
 }
 
+void SetIdleWork(IdleWork work) { S().idleWork = work; }
+
 void WakeWithin(std::uint32_t ms) {
     State& s = S();
     const std::uint64_t by = s.backend->Microseconds() + std::uint64_t{ms} * 1000;
