@@ -17,8 +17,6 @@
 
 #include "editor/recovery.h"
 #include "editor/signalsave.h"
-#include "platform/host/headless.h"
-#include "platform/pc/install.h"
 #include "tileset/tileset.h"
 
 namespace {
@@ -64,8 +62,6 @@ int main(int argc, char** argv) {
     Report("a write of the recovery file (8000 bytes, flushed, renamed over the last)", writes);
 
     // The tiles as stored: the timer looks every 100 ms and finds nothing to do.
-    // Between its looks a pass asks the PC for the next one.
-    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script{});
     recovery::WritePauses(true);
     constexpr int Passes = 2000000;
     std::vector<double> passes;

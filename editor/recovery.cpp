@@ -231,23 +231,16 @@ void EditingStarts() {
     Recovered = false;
 }
 
-// The pass that is to look next comes then even when the user stops: a
+namespace {
+
+// The look that writes the pause comes then even when the user stops: a
 // window that waits for input would otherwise sleep through the pause.
-void PassAgainBy(Clock::time_point when, Clock::time_point now) {
+void LookAgainBy(Clock::time_point when, Clock::time_point now) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
     pc::WakeWithin(static_cast<std::uint32_t>(std::max<decltype(left)>(left, 0)));
 }
 
-void Pass() {
-    if (!PausesWritten) return;
-    const Clock::time_point now = Clock::now();
-    if (now < NextLook) {
-        // The tiles may have changed since the last look. While input goes on
-        // its passes make the next look; the wake is for when it stops, so it
-        // comes a while after the look is due, not in the middle of a drag.
-        PassAgainBy(NextLook + LookEvery, now);
-        return;
-    }
+void Look(Clock::time_point now) {
     NextLook = now + LookEvery;
 
     Set tiles;
@@ -274,7 +267,7 @@ void Pass() {
     const bool pauseCounts = !LastTryFailed || LastChange > LastTry;
     const bool paused = now - LastChange >= PauseAfter && pauseCounts;
     if (!paused && now - PendingSince < WriteWithin) {
-        PassAgainBy(pauseCounts ? std::min(LastChange + PauseAfter, PendingSince + WriteWithin) : PendingSince + WriteWithin,
+        LookAgainBy(pauseCounts ? std::min(LastChange + PauseAfter, PendingSince + WriteWithin) : PendingSince + WriteWithin,
                     now);
         return;
     }
@@ -301,6 +294,19 @@ void Pass() {
             std::strerror(error != 0 ? error : EIO) + "; it is tried again when the editing pauses");
         SaidFailure = true;
     }
+}
+
+}  // namespace
+
+void Pass() {
+    if (!PausesWritten) return;
+    const Clock::time_point now = Clock::now();
+    if (now >= NextLook) Look(now);
+}
+
+// The last pass before a wait may have changed the tiles after its look.
+void BeforeWait() {
+    if (PausesWritten) Look(Clock::now());
 }
 
 }  // namespace recovery

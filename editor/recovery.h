@@ -28,9 +28,12 @@ void AfterLoad(bool found);
 // EditLoop, once its history is empty: tiles put in memory from a recovery
 // file become one step that undo takes back to the stored set.
 void EditingStarts();
-// Once each pass of the edit loop, and before each of the PC's waits for a
-// key (a question left open is a pause too), in a run with a person in real
-// time: the pause timer. Cheap when nothing is due.
+// Once each pass of the edit loop, in a run with a person in real time: the
+// pause timer. Cheap when nothing is due.
 void Pass();
+// The PC's idle work, before each of its waits for a key (a question left
+// open is a pause too): the pause timer's look at once, and a wake asked for
+// the pause's write.
+void BeforeWait();
 
 }  // namespace recovery
