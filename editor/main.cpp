@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     if (!pc::Boot("tiledit", window)) return pc::BootFailureExitCode();
     recovery::WritePauses(pc::RealTime());
     // A question left open on the screen is a pause too.
-    if (pc::RealTime()) pc::SetIdleWork(recovery::BeforeWait);
+    pc::SetIdleWork(recovery::BeforeWait);
     pc::SetCloseMeans(pc::CloseMeans::Request);
     pc::SetSignalSave(&signalsave::SaveOnSignal);
     try {

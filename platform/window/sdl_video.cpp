@@ -196,20 +196,13 @@ constexpr int BandGap = 16;
 // or this one near those columns; into a new band, or past the last one into
 // that.
 void Join(std::array<Band, MaxBands>& bands, int& count, int y, int left, int right) {
-    for (int i = count - 1; i >= 0; --i) {
-        Band& b = bands[i];
-        if (b.bottom < y) continue;
-        if (left >= b.right + BandGap || right + BandGap <= b.left) continue;
-        b.bottom = y + 1;
-        b.left = std::min(b.left, left);
-        b.right = std::max(b.right, right);
-        return;
-    }
-    if (count < MaxBands) {
+    int i = count - 1;
+    while (i >= 0 && (bands[i].bottom < y || left >= bands[i].right + BandGap || right + BandGap <= bands[i].left)) --i;
+    if (i < 0 && count < MaxBands) {
         bands[count++] = Band{y, y + 1, left, right};
         return;
     }
-    Band& b = bands[count - 1];
+    Band& b = bands[i >= 0 ? i : count - 1];
     b.bottom = y + 1;
     b.left = std::min(b.left, left);
     b.right = std::max(b.right, right);
