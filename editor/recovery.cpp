@@ -243,11 +243,9 @@ void LookAgainBy(Clock::time_point when, Clock::time_point now) {
 void Look(Clock::time_point now) {
     NextLook = now + LookEvery;
 
-    Set tiles;
-    if (!tileset::WholeTiles(tiles.data())) return;
-    if (!SeenValid || tiles != Seen) {
-        Seen = tiles;
-        SeenValid = true;
+    if (!SeenValid || !tileset::WholeTilesAre(Seen.data())) {
+        SeenValid = tileset::WholeTiles(Seen.data());
+        if (!SeenValid) return;
         LastChange = now;
     }
     if (!tileset::DiffersFromStored(Seen.data())) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,46 @@ TEST_F(TileSetTest, FillTileChangesOnlyTheCurrentTile) {
                                 [want](std::uint8_t p) { return p == want; }))
             << "tile " << t;
     }
+}
+
+// The recovery file's look and the rescue take the tiles as one set and ask
+// whether it is still what they have: a change of any one byte, at either
+// end of a word or of a tile, is seen; during a change the tiles of before
+// it are the ones given.
+TEST_F(TileSetTest, WholeTilesAndTheirComparisonsSeeEveryByte) {
+    const Bytes pattern = MemoryPattern(3);
+    SetMemory(pattern);
+    tileset::NoteStored();
+    std::array<std::uint8_t, tileset::SetFileBytes> set{};
+    ASSERT_TRUE(tileset::WholeTiles(set.data()));
+    EXPECT_EQ(Bytes(set.begin(), set.end()), pattern);
+    EXPECT_TRUE(tileset::WholeTilesAre(set.data()));
+    EXPECT_FALSE(tileset::DiffersFromStored(set.data()));
+    for (int at : {0, 7, 8, 399, 400, 4003, 7999}) {
+        Bytes changed = pattern;
+        changed[at] ^= 1;
+        SetMemory(changed);
+        EXPECT_FALSE(tileset::WholeTilesAre(set.data())) << "byte " << at;
+        EXPECT_TRUE(tileset::DiffersFromStored()) << "byte " << at;
+        std::array<std::uint8_t, tileset::SetFileBytes> other = set;
+        other[at] ^= 1;
+        EXPECT_TRUE(tileset::DiffersFromStored(other.data())) << "byte " << at;
+        // In the middle of a change the tiles of before it count.
+        SetMemory(pattern);
+        tileset::BeginChange();
+        SetMemory(changed);
+        EXPECT_TRUE(tileset::WholeTilesAre(set.data())) << "byte " << at;
+        ASSERT_TRUE(tileset::WholeTiles(other.data()));
+        EXPECT_EQ(other, set) << "byte " << at;
+        tileset::EndChange();
+        EXPECT_FALSE(tileset::WholeTilesAre(set.data())) << "byte " << at;
+        SetMemory(pattern);
+    }
+    tileset::Tile* const kept = tileset::TileSet[19];
+    tileset::TileSet[19] = nullptr;
+    EXPECT_FALSE(tileset::WholeTilesAre(set.data()));
+    EXPECT_FALSE(tileset::WholeTiles(set.data()));
+    tileset::TileSet[19] = kept;
 }
 
 enum class Place { File, Missing, ReadOnly, NoFolder, Fifo, Folder, Device };

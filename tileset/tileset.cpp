@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <new>
 
 #include "platform/host/closing.h"
@@ -51,6 +52,30 @@ struct EndingSignalsHeld {
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 };
 
+// Copies and compares for a signal handler: loads and stores only, no
+// library call, a word at a time (the recovery file's look runs them before
+// every wait). Tiles and sets are whole words.
+constexpr int Word = 8;
+static_assert(TileBytes % Word == 0 && SetFileBytes % Word == 0);
+
+void CopyBytes(const std::uint8_t* from, std::uint8_t* to, int n) {
+    for (int i = 0; i < n; i += Word) {
+        std::uint64_t word;
+        std::memcpy(&word, from + i, Word);
+        std::memcpy(to + i, &word, Word);
+    }
+}
+
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, int n) {
+    for (int i = 0; i < n; i += Word) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, Word);
+        std::memcpy(&y, b + i, Word);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void NoteStored(std::size_t covered) {
@@ -65,17 +90,14 @@ bool DiffersFromStored() {
     for (int t = 0; t < TileCount; ++t) {
         const Tile* tile = TileSet[t];
         if (tile == nullptr) return false;
-        for (int i = 0; i < TileBytes; ++i)
-            if ((*tile)[i] != Stored[t * TileBytes + i]) return true;
+        if (!SameBytes(tile->data(), Stored.data() + t * TileBytes, TileBytes)) return true;
     }
     return false;
 }
 
 bool DiffersFromStored(const std::uint8_t* set) {
     if (StoredBytes < SetFileBytes) return true;
-    for (int i = 0; i < SetFileBytes; ++i)
-        if (set[i] != Stored[i]) return true;
-    return false;
+    return !SameBytes(set, Stored.data(), SetFileBytes);
 }
 
 void BeginChange() {
@@ -93,14 +115,22 @@ void EndChange() {
 
 bool WholeTiles(std::uint8_t* into) {
     if (ChangeDepth > 0) {
-        for (int i = 0; i < SetFileBytes; ++i) into[i] = BeforeChange[i];
+        CopyBytes(BeforeChange.data(), into, SetFileBytes);
         return true;
     }
     for (int t = 0; t < TileCount; ++t) {
         const std::uint8_t* tile = TileSet[t] != nullptr ? TileSet[t]->data() : nullptr;
         if (tile == nullptr) return false;
-        std::uint8_t* to = into + t * TileBytes;
-        for (int i = 0; i < TileBytes; ++i) to[i] = tile[i];
+        CopyBytes(tile, into + t * TileBytes, TileBytes);
+    }
+    return true;
+}
+
+bool WholeTilesAre(const std::uint8_t* set) {
+    if (ChangeDepth > 0) return SameBytes(BeforeChange.data(), set, SetFileBytes);
+    for (int t = 0; t < TileCount; ++t) {
+        if (TileSet[t] == nullptr) return false;
+        if (!SameBytes(TileSet[t]->data(), set + t * TileBytes, TileBytes)) return false;
     }
     return true;
 }

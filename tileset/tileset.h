@@ -52,5 +52,8 @@ void EndChange();
 // of before the change under way. False when the tiles are not there.
 // Memory only: safe in a signal handler.
 bool WholeTiles(std::uint8_t* into);
+// Whether WholeTiles would give exactly these 8000 bytes (false when the
+// tiles are not there): a look that finds nothing changed copies nothing.
+bool WholeTilesAre(const std::uint8_t* set);
 
 }  // namespace tileset
