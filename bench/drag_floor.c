@@ -8,9 +8,9 @@
  * Nothing else is drawn, no timer.
  *
  * On X it waits as tiledit does: in poll() on the X connection, then one
- * pump. SDL_WaitEvent (--sdl-wait) pumps two and three times a wake and reads
- * the socket some 25 times a move, more than tiledit does for the same move,
- * which a floor must not charge.
+ * pump. SDL_WaitEvent (--sdl-wait) pumps two or three times a wake and reads
+ * the socket some 25 times a move: a cost that tiledit does not pay for the
+ * same move, and a floor must not charge.
  *
  *   drag_floor [--sdl-wait] [width height]    (DISPLAY names the server)
  *
@@ -19,6 +19,7 @@
  */
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <errno.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,7 +95,7 @@ static void Paint(int x, int y) {
     SDL_UpdateWindowSurfaceRects(window, &cell, 1);
 }
 
-/* The next event; false when SDL's wait fails. With an X display, the
+/* The next event; false when the wait fails. With an X display, the
  * connection is waited on only when neither SDL's queue nor Xlib's holds an
  * event: a present reads the server's reply and may queue events with it. */
 static int NextEvent(SDL_Event *e, Display *x) {
@@ -102,7 +103,10 @@ static int NextEvent(SDL_Event *e, Display *x) {
     while (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
         if (QLength(x) == 0) {
             struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
-            if (poll(&connection, 1, -1) < 0) return 0;
+            if (poll(&connection, 1, -1) < 0 && errno != EINTR) {
+                SDL_SetError("poll: %s", strerror(errno));
+                return 0;
+            }
         }
         SDL_PumpEvents();
     }
@@ -110,7 +114,7 @@ static int NextEvent(SDL_Event *e, Display *x) {
 }
 
 int main(int argc, char **argv) {
-    int sdlWait = argc > 1 && strcmp(argv[1], "--sdl-wait") == 0;
+    const int sdlWait = argc > 1 && strcmp(argv[1], "--sdl-wait") == 0;
     const int sizes = argc - 1 - sdlWait;
     int w = 0, h = 0;
     if (sizes == 2) {
@@ -134,7 +138,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (w == 0) {
-        SDL_Rect usable = {0, 0, 1280, 960};
+        SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = (SDL_Rect){0, 0, 1280, 960};
         FirstWindowSize(usable.w, usable.h, &w, &h);
     }
