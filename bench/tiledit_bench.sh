@@ -7,7 +7,13 @@
 # from a picture change to its present; peak memory. Each figure is the
 # median of several runs. CPU is the time on a CPU of all of tiledit's
 # threads (their schedstat nanoseconds, not the 10 ms ticks of stat), and
-# apart from it the X server's over the same span.
+# apart from it the X server's over the same span. The drag is also made,
+# run for run in turn with tiledit's, on a floor program (bench/drag_floor.c,
+# built here when SDL's development files are there): a window of the same
+# size that fills and sends only the cell under the pointer, the least a
+# window-surface program does for the same moves; its figure moves with the
+# host's load as tiledit's does, and the ratio of the two holds better than
+# either.
 #
 #   bench/tiledit_bench.sh [build-dir] [runs] [cases]
 #
@@ -16,7 +22,8 @@
 # figures.
 #
 # Needs Xvfb, xdotool, cc and the Xlib headers (libx11-dev, which SDL's
-# development package brings); dbus-run-session (dbus-daemon) if there.
+# development package brings); SDL's (libsdl2-dev) for the drag's floor
+# line; dbus-run-session (dbus-daemon) if there.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +58,21 @@ export DISPLAY=":$(cat "$work/display")"
 unset SDL_VIDEODRIVER
 
 cc -O2 -o "$work/first_frame" "$here/bench/first_frame.c" -lX11
+# Without SDL's development files the drag has no floor line; the figures of
+# tiledit itself need none.
+floor=
+case " $cases " in
+    *" drag "*)
+        sdl=$(sdl2-config --cflags --libs 2>/dev/null || pkg-config --cflags --libs sdl2 2>/dev/null || true)
+        # shellcheck disable=SC2086
+        if [ -z "$sdl" ]; then
+            echo "no SDL2 development files (sdl2-config, pkg-config sdl2): the drag's floor line is left out" >&2
+        elif cc -O2 -o "$work/drag_floor" "$here/bench/drag_floor.c" $sdl 2>"$work/floor.log"; then
+            floor=$work/drag_floor
+        else
+            echo "bench/drag_floor.c does not build with SDL2 ($(head -n 1 "$work/floor.log")): the drag's floor line is left out" >&2
+        fi ;;
+esac
 cp "$here/samples/demo.set" "$work/demo.set"
 cp "$build/KW7X9.Fnt" "$work/"
 cd "$work"
@@ -84,17 +106,33 @@ drag_moves() {
 
 # One run: tiledit started with its start-up key on a pipe that this script
 # holds open, so that the key script never ends; prints the CPU percentage
-# of one core over the case, tiledit's and the X server's.
+# of one core over the case, tiledit's and the X server's. With "floor" as
+# $2 the floor program in tiledit's place, in a window of the size that
+# tiledit's last run had, so that the same moves cross the same cells.
 rm -f keys
 mkfifo keys
+tiledit_w=
+tiledit_h=
 cpu_run() {
     case_=$1
-    "$build/tiledit" demo <keys >/dev/null 2>&1 &
-    pid=$!
-    exec 3>keys
-    printf ' ' >&3
+    if [ "${2:-}" = floor ]; then
+        "$floor" "$tiledit_w" "$tiledit_h" >/dev/null 2>&1 &
+        pid=$!
+    else
+        "$build/tiledit" demo <keys >/dev/null 2>&1 &
+        pid=$!
+        exec 3>keys
+        printf ' ' >&3
+    fi
     window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    if [ "${2:-}" = floor ]; then
+        [ "$WIDTH" = "$tiledit_w" ] && [ "$HEIGHT" = "$tiledit_h" ] ||
+            { echo "the floor program's window is ${WIDTH}x$HEIGHT, tiledit's ${tiledit_w}x$tiledit_h" >&2; exit 1; }
+    else
+        tiledit_w=$WIDTH
+        tiledit_h=$HEIGHT
+    fi
     sleep 1.5
     case $case_ in
         held)
@@ -124,7 +162,7 @@ cpu_run() {
         held | drag) xdotool mouseup 1 ;;
         cycle) printf ' ' >&3 ;;
     esac
-    exec 3>&-
+    [ "${2:-}" = floor ] || exec 3>&-
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     awk -v a="$t0" -v b="$t1" -v xa="$x0" -v xb="$x1" -v s0="$s0" -v s1="$s1" 'BEGIN {
@@ -133,7 +171,12 @@ cpu_run() {
 
 echo "tiledit under Xvfb ($DISPLAY), $runs runs each (median); machine: $(nproc) cores"
 for case_ in $cases; do
-    for _ in $(seq "$runs"); do cpu_run "$case_"; done >"$work/cpu"
+    : >"$work/cpu"
+    : >"$work/floor"
+    for _ in $(seq "$runs"); do
+        cpu_run "$case_" >>"$work/cpu"
+        if [ "$case_" = drag ] && [ -n "$floor" ]; then cpu_run drag floor >>"$work/floor"; fi
+    done
     cpu=$(awk '{print $1}' "$work/cpu" | median)
     server=$(awk '{print $2}' "$work/cpu" | median)
     case $case_ in
@@ -143,6 +186,14 @@ for case_ in $cases; do
         cycle) what="colour cycling (a change every pass)" ;;
     esac
     printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "$what:" "$cpu" "$server"
+    if [ -s "$work/floor" ]; then
+        floor_cpu=$(awk '{print $1}' "$work/floor" | median)
+        floor_server=$(awk '{print $2}' "$work/floor" | median)
+        printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "drag, the floor program (bench/drag_floor.c):" \
+            "$floor_cpu" "$floor_server"
+        awk -v t="$cpu" -v f="$floor_cpu" 'BEGIN {
+            if (f > 0) printf "    tiledit / floor (medians): %.2f\n", t / f; else print "    tiledit / floor: the floor measured 0" }'
+    fi
 done
 [ $# -ge 3 ] && exit 0
 
