@@ -43,6 +43,14 @@ work=$(mktemp -d /tmp/tiledit-bench-XXXXXX)
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
+# tiledit keeps a window size that a person chose, and the tiles of a run
+# that was killed, in its state folder: the benchmark's runs have a folder of
+# their own, as on a machine where tiledit never ran. A size left in the
+# user's folder would set the window's (and so the CPU, the first frame and
+# the memory measured), and the runs it kills would leave files there.
+mkdir "$work/state"
+export XDG_STATE_HOME="$work/state"
+
 # The server picks a free display itself and says which; a server that did
 # not start is the end of the benchmark, never a reason to go on with
 # whatever display happens to answer.
@@ -210,7 +218,7 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
     cp demo.set KW7X9.Fnt "$here/samples/sunset.PCX" "$work/home/"
     chown -R "$user" "$work/home"
 fi
-as_user() { (cd "$work/home" && runuser -u "$user" -- env HOME="$work/home" "$@"); }
+as_user() { (cd "$work/home" && runuser -u "$user" -- env -u XDG_STATE_HOME HOME="$work/home" "$@"); }
 
 # SDL asks for the session bus as it starts: a desktop has one, this bare
 # server has none, and libdbus then tries to launch one. Both are timed when
