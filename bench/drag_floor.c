@@ -12,10 +12,15 @@
  * the socket some 25 times a move: a cost that tiledit does not pay for the
  * same move, and a floor must not charge.
  *
- *   drag_floor [--sdl-wait] [width height]    (DISPLAY names the server)
+ *   drag_floor [--sdl-wait | --start] [width height]    (DISPLAY names the server)
  *
  * Without a size the window takes the one tiledit's first window takes on
  * this display. Ends on a key or when the window is closed.
+ *
+ * With --start it is the floor of tiledit's start instead: the frame is grey
+ * from the first present on (bench/first_frame.c times the exec to it), and
+ * the program ends when its standard input does, as tiledit ends on the Esc
+ * of its key script (the peak memory of a start).
  */
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 enum { FrameW = 320, FrameH = 200, CellSide = 10, GridCells = 20, RowStep = 200 };
 
@@ -66,12 +72,14 @@ static SDL_Window *window;
 static SDL_Surface *surface;
 static SDL_Rect frame;
 static int painted = -1; /* the cell painted last */
+static int start;         /* --start: a grey frame, an end with standard input */
 
 static int Layout(void) {
     surface = SDL_GetWindowSurface(window);
     if (surface == NULL) return 0;
     frame = FourByThree(surface->w, surface->h);
     SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (start) SDL_FillRect(surface, &frame, SDL_MapRGB(surface->format, 128, 128, 128));
     SDL_UpdateWindowSurface(window);
     painted = -1;
     return 1;
@@ -97,15 +105,21 @@ static void Paint(int x, int y) {
 
 /* The next event; false when the wait fails. With an X display, the
  * connection is waited on only when neither SDL's queue nor Xlib's holds an
- * event: a present reads the server's reply and may queue events with it. */
+ * event: a present reads the server's reply and may queue events with it.
+ * With --start standard input is waited on too; its end is a quit. */
 static int NextEvent(SDL_Event *e, Display *x) {
     if (x == NULL) return SDL_WaitEvent(e);
     while (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
         if (QLength(x) == 0) {
-            struct pollfd connection = {ConnectionNumber(x), POLLIN, 0};
-            if (poll(&connection, 1, -1) < 0 && errno != EINTR) {
+            struct pollfd watched[2] = {{ConnectionNumber(x), POLLIN, 0}, {0, POLLIN, 0}};
+            if (poll(watched, start ? 2 : 1, -1) < 0 && errno != EINTR) {
                 SDL_SetError("poll: %s", strerror(errno));
                 return 0;
+            }
+            char taken[64];
+            if (start && (watched[1].revents & (POLLIN | POLLHUP)) && read(0, taken, sizeof taken) <= 0) {
+                e->type = SDL_QUIT;
+                return 1;
             }
         }
         SDL_PumpEvents();
@@ -115,14 +129,16 @@ static int NextEvent(SDL_Event *e, Display *x) {
 
 int main(int argc, char **argv) {
     const int sdlWait = argc > 1 && strcmp(argv[1], "--sdl-wait") == 0;
-    const int sizes = argc - 1 - sdlWait;
+    start = argc > 1 && strcmp(argv[1], "--start") == 0;
+    const int option = sdlWait || start;
+    const int sizes = argc - 1 - option;
     int w = 0, h = 0;
     if (sizes == 2) {
-        w = atoi(argv[1 + sdlWait]);
-        h = atoi(argv[2 + sdlWait]);
+        w = atoi(argv[1 + option]);
+        h = atoi(argv[2 + option]);
     }
     if (sizes != 0 && (sizes != 2 || w < 1 || h < 1)) {
-        fprintf(stderr, "usage: drag_floor [--sdl-wait] [width height]\n");
+        fprintf(stderr, "usage: drag_floor [--sdl-wait | --start] [width height]\n");
         return 2;
     }
     /* What tiledit sets where it changes the cost: SDL leaves the signals

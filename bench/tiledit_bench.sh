@@ -66,19 +66,19 @@ export DISPLAY=":$(cat "$work/display")"
 unset SDL_VIDEODRIVER
 
 cc -O2 -o "$work/first_frame" "$here/bench/first_frame.c" -lX11
-# Without SDL's development files the drag has no floor line; the figures of
-# tiledit itself need none.
+# Without SDL's development files the drag and the start have no floor line;
+# the figures of tiledit itself need none.
 floor=
-case " $cases " in
-    *" drag "*)
+case "$#: $cases " in
+    [0-2]:* | *" drag "*)
         sdl=$(sdl2-config --cflags --libs 2>/dev/null || pkg-config --cflags --libs sdl2 2>/dev/null || true)
         # shellcheck disable=SC2086
         if [ -z "$sdl" ]; then
-            echo "no SDL2 development files (sdl2-config, pkg-config sdl2): the drag's floor line is left out" >&2
+            echo "no SDL2 development files (sdl2-config, pkg-config sdl2): the floor lines are left out" >&2
         elif cc -O2 -o "$work/drag_floor" "$here/bench/drag_floor.c" $sdl 2>"$work/floor.log"; then
             floor=$work/drag_floor
         else
-            echo "bench/drag_floor.c does not build with SDL2 ($(head -n 1 "$work/floor.log")): the drag's floor line is left out" >&2
+            echo "bench/drag_floor.c does not build with SDL2 ($(head -n 1 "$work/floor.log")): the floor lines are left out" >&2
         fi ;;
 esac
 cp "$here/samples/demo.set" "$work/demo.set"
@@ -226,6 +226,12 @@ as_user() { (cd "$work/home" && runuser -u "$user" -- env -u XDG_STATE_HOME HOME
 : >"$work/plain"
 : >"$work/bus"
 : >"$work/user"
+: >"$work/floor_start"
+# The floor of the start: the floor program's window grey from its first
+# present. Xlib takes a compiled Compose table from the folder named, as
+# tiledit names one of its own, except as root: then both parse it.
+compose=$work/compose
+mkdir -m 700 "$compose"
 [ -n "$user" ] && first_user=$(as_user "$work/first_frame" "$build/tiledit" demo || true)
 for _ in $(seq "$runs"); do
     ./first_frame "$build/tiledit" demo >>"$work/plain" || true
@@ -233,19 +239,40 @@ for _ in $(seq "$runs"); do
         dbus-run-session -- ./first_frame "$build/tiledit" demo >>"$work/bus" 2>/dev/null || true
     fi
     [ -n "$user" ] && { as_user "$work/first_frame" "$build/tiledit" demo >>"$work/user" || true; }
+    [ -n "$floor" ] && { XCOMPOSECACHE=$compose ./first_frame "$floor" --start >>"$work/floor_start" || true; }
 done
 echo "from exec to the first editor frame:            $(median <"$work/plain") ms$([ -n "$user" ] && echo " (as root)")"
 [ -s "$work/bus" ] && echo "  the same with a session bus (dbus-run-session): $(median <"$work/bus") ms"
 [ -s "$work/user" ] && echo "  as $user: $(median <"$work/user") ms (its first run, compiling the Compose table: $first_user ms)"
+if [ -s "$work/floor_start" ]; then
+    start_floor=$(median <"$work/floor_start")
+    echo "  the floor program (bench/drag_floor.c --start): $start_floor ms; tiledit / floor (medians): $(awk -v t="$(median <"$work/plain")" -v f="$start_floor" 'BEGIN {printf "%.2f", t / f}')"
+fi
 
 "$build/bench/present_latency" 300 </dev/null
 
-rss_tiledit=$(printf ' \033' | /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1)
+# Peak memory, the median of the runs, each program in turn; the floor
+# program shows its first frame and ends, as tiledit does on its key script.
 cp "$here/samples/sunset.PCX" .
-rss_pcx=$(printf ' ' | /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1)
-echo "peak memory (max RSS, desktop backend):          tiledit $rss_tiledit KiB, pcx2btm $rss_pcx KiB$([ -n "$user" ] && echo " (as root)")"
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+: >"$work/rss_tiledit"
+: >"$work/rss_pcx"
+: >"$work/rss_floor"
+: >"$work/rss_user"
+: >"$work/rss_user_pcx"
+for _ in $(seq "$runs"); do
+    printf ' \033' | peak "$build/tiledit" demo >>"$work/rss_tiledit"
+    printf ' ' | peak "$build/pcx2btm" sunset >>"$work/rss_pcx"
+    if [ -n "$floor" ]; then
+        printf ' ' | XCOMPOSECACHE=$compose /usr/bin/time -f %M "$floor" --start 2>&1 >/dev/null | tail -n 1 >>"$work/rss_floor"
+    fi
+    if [ -n "$user" ]; then
+        printf ' \033' | as_user /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1 >>"$work/rss_user"
+        printf ' ' | as_user /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1 >>"$work/rss_user_pcx"
+    fi
+done
+echo "peak memory (max RSS, desktop backend, medians): tiledit $(median <"$work/rss_tiledit") KiB, pcx2btm $(median <"$work/rss_pcx") KiB$([ -n "$user" ] && echo " (as root)")"
+[ -s "$work/rss_floor" ] && echo "  the floor program (bench/drag_floor.c --start): $(median <"$work/rss_floor") KiB"
 if [ -n "$user" ]; then
-    rss_tiledit=$(printf ' \033' | as_user /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1)
-    rss_pcx=$(printf ' ' | as_user /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1)
-    echo "  as $user:                                     tiledit $rss_tiledit KiB, pcx2btm $rss_pcx KiB"
+    echo "  as $user:                                     tiledit $(median <"$work/rss_user") KiB, pcx2btm $(median <"$work/rss_user_pcx") KiB"
 fi
