@@ -1,7 +1,8 @@
 /* The floor line of the window's drag benchmark: the least a program on SDL's
  * window surface can do for the drag that tiledit's benchmark makes. A window
- * of tiledit's size, black, with a 320x200 frame shown 4:3 in it as tiledit
- * shows its own; the 20x20 grid of 10x10 frame pixels at the frame's top left.
+ * of tiledit's size, black, with the 320x200 frame where tiledit shows its
+ * own (the rectangle the build's `placement` tool prints for that size); the
+ * 20x20 grid of 10x10 frame pixels at the frame's top left.
  * Each motion with the left button down (and the press itself) fills the
  * grid cell under the pointer with a colour of that cell and sends only that
  * rectangle: one wait, one pump, one fill, one small present per move.
@@ -12,12 +13,12 @@
  * the socket some 25 times a move: a cost that tiledit does not pay for the
  * same move, and a floor must not charge.
  *
- *   drag_floor [--sdl-wait | --start] [width height]    (DISPLAY names the server)
+ *   drag_floor [--sdl-wait] WIDTH HEIGHT FRAME_X FRAME_Y FRAME_W FRAME_H
+ *   drag_floor --start WIDTH HEIGHT          (DISPLAY names the server)
  *
- * Without a size the window takes the one tiledit's first window takes on
- * this display. Ends on a key or when the window is closed.
+ * Ends on a key or when the window is closed.
  *
- * With --start it is the floor of tiledit's start instead: the frame is grey
+ * With --start it is the floor of tiledit's start instead: the window is grey
  * from the first present on (bench/first_frame.c times the exec to it), and
  * the program ends when its standard input does, as tiledit ends on the Esc
  * of its key script (the peak memory of a start).
@@ -31,42 +32,7 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { FrameW = 320, FrameH = 200, CellSide = 10, GridCells = 20, RowStep = 200 };
-
-/* tiledit's first window (platform/window/placement.cpp, FirstWindowSize):
- * a height in whole steps of the frame's rows, three quarters of the usable
- * height at most, and 4:3 of it wide. */
-static void FirstWindowSize(int usableW, int usableH, int *w, int *h) {
-    const int room = usableH * 3 / 4;
-    int rows = room / RowStep * RowStep;
-    while (rows >= RowStep && (rows * 4 + 1) / 3 > usableW) rows -= RowStep;
-    if (rows < RowStep) rows = room < usableW * 3 / 4 ? room : usableW * 3 / 4;
-    *h = rows > 240 ? rows : 240;
-    *w = (*h * 4 + 1) / 3 > 320 ? (*h * 4 + 1) / 3 : 320;
-}
-
-/* The frame 4:3 as large as fits, centred, as tiledit places it. */
-static SDL_Rect FourByThree(int outW, int outH) {
-    int w = outW, h = outW * 3 / 4;
-    if (h > outH) {
-        h = outH;
-        w = outH * 4 / 3;
-    }
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    SDL_Rect r = {(outW - w) / 2, (outH - h) / 2, w, h};
-    return r;
-}
-
-/* The frame pixel whose surface pixels' centres fall in it: for surface
- * pixel i of `count` showing `size`, (2i + 1) size / 2 count. */
-static int FramePixel(int i, int count, int size) { return (int)((2LL * i + 1) * size / (2LL * count)); }
-
-/* The first of `count` surface pixels that shows frame pixel `a` or later. */
-static int FirstShowing(int a, int count, int size) {
-    const long long over = 2LL * count * a - size;
-    return over <= 0 ? 0 : (int)((over + 2LL * size - 1) / (2LL * size));
-}
+enum { FrameW = 320, CellSide = 10, GridCells = 20, CellsAcross = FrameW / CellSide };
 
 static SDL_Window *window;
 static SDL_Surface *surface;
@@ -77,26 +43,24 @@ static int start;         /* --start: a grey frame, an end with standard input *
 static int Layout(void) {
     surface = SDL_GetWindowSurface(window);
     if (surface == NULL) return 0;
-    frame = FourByThree(surface->w, surface->h);
-    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (start) SDL_FillRect(surface, &frame, SDL_MapRGB(surface->format, 128, 128, 128));
+    const Uint8 shade = start ? 128 : 0;
+    SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, shade, shade, shade));
     SDL_UpdateWindowSurface(window);
     painted = -1;
     return 1;
 }
 
 /* The cell under window point (x, y), painted and sent, unless it is the one
- * painted last: the picture would not change. */
+ * painted last: the picture would not change. A cell is a 32nd of the
+ * frame's width and a 20th of its height, to the window pixel: its size is
+ * what costs, not the exact line tiledit's scaling draws between two. */
 static void Paint(int x, int y) {
     if (x < frame.x || y < frame.y || x >= frame.x + frame.w || y >= frame.y + frame.h) return;
-    const int fx = FramePixel(x - frame.x, frame.w, FrameW), fy = FramePixel(y - frame.y, frame.h, FrameH);
-    const int cx = fx / CellSide, cy = fy / CellSide;
-    if (cx >= GridCells || cy >= GridCells || cy * GridCells + cx == painted) return;
+    const int cx = (x - frame.x) * CellsAcross / frame.w, cy = (y - frame.y) * GridCells / frame.h;
+    if (cx >= GridCells || cy * GridCells + cx == painted) return;
     painted = cy * GridCells + cx;
-    const int left = FirstShowing(cx * CellSide, frame.w, FrameW);
-    const int right = FirstShowing((cx + 1) * CellSide, frame.w, FrameW);
-    const int top = FirstShowing(cy * CellSide, frame.h, FrameH);
-    const int bottom = FirstShowing((cy + 1) * CellSide, frame.h, FrameH);
+    const int left = cx * frame.w / CellsAcross, right = (cx + 1) * frame.w / CellsAcross;
+    const int top = cy * frame.h / GridCells, bottom = (cy + 1) * frame.h / GridCells;
     const SDL_Rect cell = {frame.x + left, frame.y + top, right - left, bottom - top};
     SDL_FillRect(surface, &cell,
                  SDL_MapRGB(surface->format, (Uint8)(60 + 9 * cx), (Uint8)(60 + 9 * cy), (Uint8)(255 - 5 * cx - 5 * cy)));
@@ -131,14 +95,14 @@ int main(int argc, char **argv) {
     const int sdlWait = argc > 1 && strcmp(argv[1], "--sdl-wait") == 0;
     start = argc > 1 && strcmp(argv[1], "--start") == 0;
     const int option = sdlWait || start;
-    const int sizes = argc - 1 - option;
-    int w = 0, h = 0;
-    if (sizes == 2) {
-        w = atoi(argv[1 + option]);
-        h = atoi(argv[2 + option]);
-    }
-    if (sizes != 0 && (sizes != 2 || w < 1 || h < 1)) {
-        fprintf(stderr, "usage: drag_floor [--sdl-wait | --start] [width height]\n");
+    const int numbers = argc - 1 - option;
+    int n[6] = {0};
+    for (int i = 0; i < numbers && i < 6; ++i) n[i] = atoi(argv[1 + option + i]);
+    const int w = n[0], h = n[1];
+    frame = (SDL_Rect){n[2], n[3], n[4], n[5]};
+    if (numbers != (start ? 2 : 6) || w < 1 || h < 1 || (!start && (frame.w < 1 || frame.h < 1))) {
+        fprintf(stderr, "usage: drag_floor [--sdl-wait] WIDTH HEIGHT FRAME_X FRAME_Y FRAME_W FRAME_H\n"
+                        "       drag_floor --start WIDTH HEIGHT\n");
         return 2;
     }
     /* What tiledit sets where it changes the cost: SDL leaves the signals
@@ -152,11 +116,6 @@ int main(int argc, char **argv) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "drag_floor: %s\n", SDL_GetError());
         return 1;
-    }
-    if (w == 0) {
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = (SDL_Rect){0, 0, 1280, 960};
-        FirstWindowSize(usable.w, usable.h, &w, &h);
     }
     window = SDL_CreateWindow("drag_floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (window == NULL || !Layout()) {

@@ -91,6 +91,7 @@ cpu_ns() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f\n", ns}'
 }
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.2f\n", (a[m]+a[m+1])/2}'; }
+ratio() { awk -v t="$1" -v f="$2" 'BEGIN { if (f > 0) printf "%.2f", t / f; else printf "none (the floor measured 0)" }'; }
 now() { date +%s.%N; }
 
 # The window point at the middle of frame pixel ($1, $2), by the window's own
@@ -124,7 +125,9 @@ tiledit_h=
 cpu_run() {
     case_=$1
     if [ "${2:-}" = floor ]; then
-        "$floor" "$tiledit_w" "$tiledit_h" >/dev/null 2>&1 &
+        # shellcheck disable=SC2046
+        "$floor" "$tiledit_w" "$tiledit_h" $("$build/placement" "$tiledit_w" "$tiledit_h" | awk '$1 == "frame" { print $2, $3, $4, $5 }') \
+            >/dev/null 2>&1 &
         pid=$!
     else
         "$build/tiledit" demo <keys >/dev/null 2>&1 &
@@ -199,8 +202,7 @@ for case_ in $cases; do
         floor_server=$(awk '{print $2}' "$work/floor" | median)
         printf 'CPU %-40s %6s %% of one core, X server %6s %%\n' "drag, the floor program (bench/drag_floor.c):" \
             "$floor_cpu" "$floor_server"
-        awk -v t="$cpu" -v f="$floor_cpu" 'BEGIN {
-            if (f > 0) printf "    tiledit / floor (medians): %.2f\n", t / f; else print "    tiledit / floor: the floor measured 0" }'
+        echo "    tiledit / floor (medians): $(ratio "$cpu" "$floor_cpu")"
     fi
 done
 [ $# -ge 3 ] && exit 0
@@ -239,14 +241,14 @@ for _ in $(seq "$runs"); do
         dbus-run-session -- ./first_frame "$build/tiledit" demo >>"$work/bus" 2>/dev/null || true
     fi
     [ -n "$user" ] && { as_user "$work/first_frame" "$build/tiledit" demo >>"$work/user" || true; }
-    [ -n "$floor" ] && { XCOMPOSECACHE=$compose ./first_frame "$floor" --start >>"$work/floor_start" || true; }
+    [ -n "$floor" ] && { XCOMPOSECACHE=$compose ./first_frame "$floor" --start "$tiledit_w" "$tiledit_h" >>"$work/floor_start" || true; }
 done
 echo "from exec to the first editor frame:            $(median <"$work/plain") ms$([ -n "$user" ] && echo " (as root)")"
 [ -s "$work/bus" ] && echo "  the same with a session bus (dbus-run-session): $(median <"$work/bus") ms"
 [ -s "$work/user" ] && echo "  as $user: $(median <"$work/user") ms (its first run, compiling the Compose table: $first_user ms)"
 if [ -s "$work/floor_start" ]; then
     start_floor=$(median <"$work/floor_start")
-    echo "  the floor program (bench/drag_floor.c --start): $start_floor ms; tiledit / floor (medians): $(awk -v t="$(median <"$work/plain")" -v f="$start_floor" 'BEGIN {printf "%.2f", t / f}')"
+    echo "  the floor program (bench/drag_floor.c --start): $start_floor ms; tiledit / floor (medians): $(ratio "$(median <"$work/plain")" "$start_floor")"
 fi
 
 "$build/bench/present_latency" 300 </dev/null
@@ -255,6 +257,7 @@ fi
 # program shows its first frame and ends, as tiledit does on its key script.
 cp "$here/samples/sunset.PCX" .
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+user_peak() { as_user /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 : >"$work/rss_tiledit"
 : >"$work/rss_pcx"
 : >"$work/rss_floor"
@@ -263,12 +266,10 @@ peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 for _ in $(seq "$runs"); do
     printf ' \033' | peak "$build/tiledit" demo >>"$work/rss_tiledit"
     printf ' ' | peak "$build/pcx2btm" sunset >>"$work/rss_pcx"
-    if [ -n "$floor" ]; then
-        printf ' ' | XCOMPOSECACHE=$compose /usr/bin/time -f %M "$floor" --start 2>&1 >/dev/null | tail -n 1 >>"$work/rss_floor"
-    fi
+    [ -n "$floor" ] && printf ' ' | peak env XCOMPOSECACHE="$compose" "$floor" --start "$tiledit_w" "$tiledit_h" >>"$work/rss_floor"
     if [ -n "$user" ]; then
-        printf ' \033' | as_user /usr/bin/time -f %M "$build/tiledit" demo 2>&1 >/dev/null | tail -n 1 >>"$work/rss_user"
-        printf ' ' | as_user /usr/bin/time -f %M "$build/pcx2btm" sunset 2>&1 >/dev/null | tail -n 1 >>"$work/rss_user_pcx"
+        printf ' \033' | user_peak "$build/tiledit" demo >>"$work/rss_user"
+        printf ' ' | user_peak "$build/pcx2btm" sunset >>"$work/rss_user_pcx"
     fi
 done
 echo "peak memory (max RSS, desktop backend, medians): tiledit $(median <"$work/rss_tiledit") KiB, pcx2btm $(median <"$work/rss_pcx") KiB$([ -n "$user" ] && echo " (as root)")"
