@@ -14,6 +14,7 @@ write that comes while the changes go on.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
+import atexit
 import fcntl
 import os
 import pwd
@@ -23,6 +24,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -109,14 +111,41 @@ def nobody():
         return None
 
 
+def program_for(user):
+    """The tiledit that `user` runs, and why not where none can be run. The
+    build may lie where only its owner may enter (a private home, a clone in
+    `mktemp -d`), so another user runs a copy, with the window module beside
+    it as the program looks for it, in a folder that everyone may enter."""
+    if user is None:
+        return TILEDIT, None
+    if user.pw_uid not in COPIES:
+        folder = tempfile.mkdtemp(prefix="recovery-programs-")
+        atexit.register(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        for built in (TILEDIT, os.path.join(os.path.dirname(TILEDIT), "tiledit-sdl.so")):
+            shutil.copy2(built, folder)
+        copy = os.path.join(folder, os.path.basename(TILEDIT))
+        tried = subprocess.run([copy, "--version"], capture_output=True, timeout=60, preexec_fn=lambda: drop_to(user))
+        why = None if tried.returncode == 0 else "%s cannot run tiledit from %s: %r" % (user.pw_name, folder, tried)
+        COPIES[user.pw_uid] = (copy, why)
+    return COPIES[user.pw_uid]
+
+
+COPIES = {}
+
+
+def drop_to(user):
+    os.setgroups([])
+    os.setgid(user.pw_gid)
+    os.setuid(user.pw_uid)
+
+
 def start_as(user):
     def begin():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a crash leaves no core file behind
         if user is not None:
-            os.setgroups([])
-            os.setgid(user.pw_gid)
-            os.setuid(user.pw_uid)
+            drop_to(user)
     return begin
 
 
@@ -226,6 +255,10 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
     if as_nobody and os.geteuid() == 0 and user is None:
         print("skipped: %s (no user nobody to run as)" % what)
         return
+    program, why = program_for(user)
+    if why is not None:
+        print("skipped: %s (%s)" % (what, why))
+        return
     folder = fresh_folder()
     state = os.path.join(folder, "state")
     if user is not None:
@@ -236,7 +269,7 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm", XDG_STATE_HOME=state)
     pty = harness.Pty()
     before = termios.tcgetattr(pty.slave)
-    pty.start([TILEDIT, *args], folder, env, keep_slave=True, preexec_fn=start_as(user))
+    pty.start([program, *args], folder, env, keep_slave=True, preexec_fn=start_as(user))
     try:
         if code != 2:
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
