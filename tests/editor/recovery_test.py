@@ -275,18 +275,18 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
         for step in steps:
             if isinstance(step, bytes):
-                pty.type([step], pause=0.4)
+                pty.type([step])
             elif isinstance(step, float):
                 pty.read_for(step)
             elif isinstance(step, tuple):
                 for sig in step:
                     send(pty.proc, sig)
-                pty.read_for(0.4)
+                pty.taken()
             elif callable(step):
                 step(folder)
             else:
                 send(pty.proc, step)
-                pty.read_for(0.4)
+                pty.taken()
         got = pty.end()
         check(got == code, "%s: exit code %s, not %s" % (what, code, got))
         check(pty.err == err, "%s: standard error is %r, not %r" % (what, pty.err, err))
@@ -361,7 +361,7 @@ def closed_shell_terminal(shell, rounds=3):
                 pty.read_for(0.5)
                 os.write(pty.master, command.encode() + b"\r")
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
-            pty.type(FILL, pause=0.4)
+            pty.type(FILL)
             os.close(pty.master)
             pty.master = os.open("/dev/null", os.O_RDONLY)
             check(until(lambda: pty.proc.poll() is not None, 10), "%s: the shell ends" % what)
@@ -449,11 +449,11 @@ def test_written_while_the_changes_go_on():
         check(pty.wait_for(b"File found\r\n"), "long edits: the start-up lines appear")
         # Tile 0 filled, so that the tiles never come back to the set's; then
         # tile 1 shifted left, again and again.
-        pty.type(FILL + [b"+"], pause=0.2)
+        pty.type(FILL + [b"+"])
         start = time.monotonic()
         first = None
         while time.monotonic() - start < 34 and first is None:
-            pty.type([b"4"], pause=0.5)
+            pty.type([b"4"])
             if os.path.exists(os.path.join(folder, "Tiles.set.save")):
                 first = time.monotonic() - start
         check(first is not None and 25 <= first <= 33, "long edits: the first write after %s s" % first)

@@ -21,6 +21,13 @@ import termios
 import time
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
+# How long a wait for a condition may take: the conditions come in
+# milliseconds on an idle machine, and in seconds on one whose every core is
+# busy. A wait that runs out is a failure, so this is only ever spent on one.
+DEADLINE = 120
+# The quiet after which the terminal takes a lone Esc as the key, not the
+# start of a sequence (the program's own is shorter).
+LONE_ESC = 0.1
 W, H = 320, 200
 # The project's own folder, where the samples and the packaging files are.
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -142,6 +149,62 @@ def dac_to_rgb(entry):
 
 # --- Processes -------------------------------------------------------------------------
 
+# The system calls in which a program waits for input or for its next
+# look (x86-64 numbers: poll, select, epoll_wait, pselect6, ppoll,
+# epoll_pwait); a save's fsync or a write is none of them.
+WAITING_CALLS = {7, 23, 232, 270, 271, 281}
+
+
+def _wait_state(pid):
+    """(whether the program's main thread is blocked in a wait for input,
+    how many times it has given up the processor so far), or None once it
+    has ended. Where the system call cannot be read (another user's
+    process), every switch counts as a wait."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+    except (OSError, StopIteration):
+        return None
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            call = f.read().split()
+    except OSError:
+        return True, switches
+    return bool(call) and call[0].isdigit() and int(call[0]) in WAITING_CALLS, switches
+
+
+def idle(proc, seconds=DEADLINE, after=None, look=time.sleep, pid=None):
+    """Waits until the program has taken what was sent to it and waits for
+    more: seen blocked in its wait for input in three separate waits (a
+    program that looks round often), or in one and the same wait for a
+    tenth of a second (one that sleeps until input: what had come would
+    have woken it). What is seen before `after` (a time.monotonic()) does
+    not count; `look` passes the time between looks (a Pty reads what the
+    program writes meanwhile). The program is `proc`, or the process `pid`
+    that `proc` (a shell) runs. True once so, or once the program has ended;
+    False when the deadline passed."""
+    end = time.monotonic() + seconds
+    seen, since = set(), None
+    while time.monotonic() < end:
+        state = _wait_state(pid or proc.pid) if proc.poll() is None else None
+        if state is None:
+            return True
+        now = time.monotonic()
+        blocked, switches = state
+        if after is not None and now < after:
+            pass
+        elif not blocked:
+            since = None
+        else:
+            if since is None or since[0] != switches:
+                since = (switches, now)
+            seen.add(switches)
+            if len(seen) >= 3 or now - since[1] >= 0.1:
+                return True
+        look(0.005)
+    return False
+
+
 def kill_if_running(proc):
     """For `finally`: a program left running by a failed step must not outlive the test."""
     if proc.poll() is None:
@@ -156,6 +219,7 @@ class Pty:
 
     def __init__(self):
         self.master, self.slave = os.openpty()
+        self.tty = os.ttyname(self.slave)
         self.out = b""
         self.err = b""
 
@@ -184,16 +248,18 @@ class Pty:
                 return
             self.out += chunk
 
-    def wait_for(self, text, seconds=10):
+    def wait_for(self, text, seconds=DEADLINE):
         end = time.monotonic() + seconds
         while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
             self.read_for(0.05)
+        self.read_for(0)
         return text in self.out
 
-    def type(self, steps, pause=0.3):
+    def type(self, steps):
         """Keys (bytes) one at a time, as a person types, so that a box that
         empties the keyboard buffer takes only the key meant for it; signals
-        (ints) go to the program."""
+        (ints) go to the program. Each step waits until the program has
+        taken the one before."""
         for step in steps:
             if self.proc.poll() is not None:
                 break
@@ -201,32 +267,73 @@ class Pty:
                 os.write(self.master, step)
             else:
                 os.kill(self.proc.pid, step)
-            self.read_for(pause)
+            self.taken()
 
-    def settled(self, seconds=10):
-        """Waits until the program has read every key typed and its screen
-        has been quiet a moment, so that a signal sent next comes after the
-        keys' work however slowly a busy machine ran it."""
+    def taken(self, seconds=DEADLINE):
+        """Waits until the program has read every key typed and then waited
+        for more, after the quiet that makes a lone Esc a key: whatever the
+        keys began (a box that empties the keyboard buffer, a save) is done,
+        and a key or signal that comes next is the program's next input.
+        False when the deadline passed first."""
         end = time.monotonic() + seconds
-        quiet = 0
-        while quiet < 4 and time.monotonic() < end and self.proc.poll() is None:
-            seen = len(self.out)
-            self.read_for(0.05)
-            quiet = quiet + 1 if len(self.out) == seen and not self._keys_waiting() else 0
-        return quiet >= 4 or self.proc.poll() is not None
+        while self._keys_waiting() and self.proc.poll() is None and time.monotonic() < end:
+            self.read_for(0.005)
+        return idle(self.proc, max(0.0, end - time.monotonic()), after=time.monotonic() + LONE_ESC,
+                    look=self.read_for, pid=self._foreground())
+
+    def _foreground(self):
+        """The process that reads the terminal: where the program runs in a
+        shell, the newest of the terminal's foreground job that is not a
+        shell waiting for its child; else the program."""
+        try:
+            group = os.tcgetpgrp(self.master)
+        except OSError:  # not the program's controlling terminal
+            return self.proc.pid
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                with open("/proc/%s/syscall" % entry) as f:
+                    call = f.read().split()
+            except OSError:
+                continue
+            waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
+            if int(fields[2]) == group and not waits_for_child:
+                found.append((int(fields[19]), int(entry)))  # started, pid
+        return max(found)[1] if found else self.proc.pid
+
+    def settled(self, seconds=DEADLINE):
+        """Waits until the program has done the work of every key typed, so
+        that a signal sent next comes after it however slowly a busy machine
+        ran it."""
+        return self.taken(seconds)
 
     def _keys_waiting(self):
-        if self.slave is None:
+        """Whether typed bytes wait on the terminal, unread by the program."""
+        fd = self.slave
+        if fd is None:
+            try:
+                fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            except OSError:  # the terminal is gone
+                return False
+        try:
+            waiting = array.array("i", [0])
+            fcntl.ioctl(fd, termios.FIONREAD, waiting)
+            return waiting[0] > 0
+        except OSError:
             return False
-        waiting = array.array("i", [0])
-        fcntl.ioctl(self.slave, termios.FIONREAD, waiting)
-        return waiting[0] > 0
+        finally:
+            if fd != self.slave:
+                os.close(fd)
 
     def running(self):
         self.read_for(0.05)
         return self.proc.poll() is None
 
-    def end(self, seconds=10):
+    def end(self, seconds=DEADLINE):
         """Waits for the program to end (killing it after `seconds`) and
         returns its exit code; the output read so far is in `out` and `err`.
         The terminal is still open."""
@@ -236,9 +343,32 @@ class Pty:
         if self.proc.poll() is None:
             self.proc.kill()
         code = self.proc.wait()
-        self.read_for(0.2)
+        self.read_rest()
         self.err = self.proc.stderr.read()
         return code
+
+    def read_rest(self):
+        """What the program wrote before it ended. The kernel hands a
+        terminal's output on to the other side a moment later: with the
+        slave side closed, all of it has come once the master reads its end;
+        a test that holds the slave side takes what comes in a short quiet.
+        (A process that the program left behind on the terminal would hold
+        its end back: that wait is bounded.)"""
+        if self.slave is not None:
+            self.read_for(0.2)
+            return
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # the end: every slave side is closed
+                return
+            if not chunk:
+                return
+            self.out += chunk
 
     def close(self):
         os.close(self.master)
@@ -246,7 +376,7 @@ class Pty:
             os.close(self.slave)
             self.slave = None
 
-    def finish(self, seconds=10):
+    def finish(self, seconds=DEADLINE):
         code = self.end(seconds)
         self.close()
         return code

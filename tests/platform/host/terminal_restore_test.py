@@ -326,7 +326,7 @@ def test_signal_rescues_unstored_tiles_without_touching_any_file():
         t = Terminal(TILEDIT, [name], folder)
         check(t.pty.wait_for(b"File found\r\n" if name == "Sig" else b"File not found, creating new.\r\n"),
               "%s: the start-up lines appear" % what)
-        t.pty.type(keys, pause=0.4)
+        t.pty.type(keys)
         check(t.pty.settled(), "%s: the keys' work is done before the signal" % what)
         send(t)
         got = t.finish()
@@ -353,7 +353,7 @@ def test_quit_keeps_the_tiles_as_every_ending_signal_does():
     folder = folder_with_files()
     t = Terminal(TILEDIT, ["Tiles"], folder)
     check(t.pty.wait_for(START), "SIGQUIT: the start-up lines appear")
-    t.pty.type([b" ", b"F", b"y", QUIT], pause=0.4)
+    t.pty.type([b" ", b"F", b"y", QUIT])
     check(t.finish() == 128 + QUIT, "SIGQUIT: exit code 131")
     check(os.path.exists(os.path.join(folder, "Tiles.set.save")) and
           t.pty.err == b"tiledit: the unsaved tiles are in Tiles.set.save; tiledit --recover Tiles opens them\n",

@@ -99,7 +99,7 @@ def test_sigterm_saves_the_tiles_beside_the_set():
     folder = fresh_folder(pattern)
     t = terminal(folder)
     check(t.wait_for(b"File found\r\n"), "start-up lines before the signal")
-    t.type([b" ", b"}"], pause=0.5)  # into the editor, and tile 0 one step darker
+    t.type([b" ", b"}"])  # into the editor, and tile 0 one step darker
     t.proc.send_signal(signal.SIGTERM)
     code = t.finish()
     check(code == 128 + signal.SIGTERM, "SIGTERM: exit code 143, not %s" % code)
