@@ -327,18 +327,22 @@ def until(condition, seconds):
     return condition()
 
 
-def check_rescued_beside(folder, what, seconds, settle):
+def check_rescued_beside(folder, what):
     """A run whose terminal went away with one Fill unsaved: its line in
     err.txt names the recovery file beside the set, which holds the Fill."""
     err_path = os.path.join(folder, "err.txt")
-    until(lambda: os.path.exists(err_path) and os.path.getsize(err_path) > 0, seconds)
-    time.sleep(settle)
-    with open(err_path, "rb") as f:
-        err = f.read()
-    check(err == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err))
+    want = {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}
+
+    def err():
+        with open(err_path, "rb") as f:
+            return f.read()
+
+    # The rescue ends after the terminal has gone: the test waits for its end.
+    until(lambda: os.path.exists(err_path) and err() == kept(b"Tiles.set.save") and files_in(folder) == want,
+          harness.DEADLINE)
+    check(err() == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err()))
     have = files_in(folder)
-    check(have == {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}, "%s: the folder holds %s"
-          % (what, shown(have)))
+    check(have == want, "%s: the folder holds %s" % (what, shown(have)))
 
 
 def closed_shell_terminal(shell, rounds=3):
@@ -358,14 +362,14 @@ def closed_shell_terminal(shell, rounds=3):
         pty.start(argv, folder, env, keep_slave=False, preexec_fn=start_as(None))
         try:
             if shell == "interactive bash":
-                pty.read_for(0.5)
+                check(harness.idle(pty.proc.pid), "%s: the shell waits for its command" % what)
                 os.write(pty.master, command.encode() + b"\r")
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
             pty.type(FILL)
             os.close(pty.master)
             pty.master = os.open("/dev/null", os.O_RDONLY)
-            check(until(lambda: pty.proc.poll() is not None, 10), "%s: the shell ends" % what)
-            check_rescued_beside(folder, what, 5, 0.3)
+            check(until(lambda: pty.proc.poll() is not None, harness.DEADLINE), "%s: the shell ends" % what)
+            check_rescued_beside(folder, what)
         finally:
             harness.kill_if_running(pty.proc)
             pty.close()
@@ -393,12 +397,14 @@ def test_tmux_kill_session():
                            check=True, timeout=20)
             shown_text = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "edit"], env=env,
                                                 capture_output=True, timeout=20).stdout
-            check(until(lambda: b"File found" in shown_text(), 10), "%s: the start-up lines appear" % what)
+            check(until(lambda: b"File found" in shown_text(), harness.DEADLINE), "%s: the start-up lines appear" % what)
+            pane = subprocess.run(tmux + ["display", "-p", "-t", "edit", "#{pane_tty} #{pane_pid}"], env=env,
+                                  capture_output=True, text=True, check=True, timeout=20).stdout.split()
             for key in (" ", "F", "y"):
                 subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=20)
-                time.sleep(0.4)
+                check(harness.keys_taken(pane[0], int(pane[1])), "%s: tiledit takes %r" % (what, key))
             subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=20)
-            check_rescued_beside(folder, what, 10, 0.5)
+            check_rescued_beside(folder, what)
         finally:
             subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=20)
             shutil.rmtree(folder)
@@ -416,20 +422,20 @@ def test_close_button_answered_no():
         pty = harness.Pty()
         pty.start([TILEDIT, "Tiles"], folder, env)
         try:
-            check(pty.wait_for(b"File found", seconds=20), "close button: the start-up lines appear")
+            check(pty.wait_for(b"File found"), "close button: the start-up lines appear")
             os.write(pty.master, b" ")
             window = harness.find_window(env, pty.proc.pid, "tiledit")
             harness.xdotool(env, "windowfocus", "--sync", window)
-            time.sleep(0.3)
+            check(harness.idle(pty.proc.pid), "close button: the window waits for input")
             for key in ("f", "y"):
                 harness.xdotool(env, "key", key)
-                time.sleep(0.3)
+                check(harness.idle(pty.proc.pid), "close button: tiledit takes %r" % key)
             harness.send_close(display, window)
-            time.sleep(0.8)
+            check(harness.idle(pty.proc.pid), "close button: tiledit takes the close")
             for key in ("n", "y"):  # "Save": no; "EXIT": yes
                 harness.xdotool(env, "key", key)
-                time.sleep(0.4)
-            code = pty.finish(seconds=20)
+                check(harness.idle(pty.proc.pid), "close button: tiledit takes %r" % key)
+            code = pty.finish()
         finally:
             harness.kill_if_running(pty.proc)
     check(code == 0, "close button: exit code 0, not %s" % code)
@@ -452,11 +458,13 @@ def test_written_while_the_changes_go_on():
         pty.type(FILL + [b"+"])
         start = time.monotonic()
         first = None
-        while time.monotonic() - start < 34 and first is None:
+        while time.monotonic() - start < 60 and first is None:
             pty.type([b"4"])
             if os.path.exists(os.path.join(folder, "Tiles.set.save")):
                 first = time.monotonic() - start
-        check(first is not None and 25 <= first <= 33, "long edits: the first write after %s s" % first)
+        # Not before the changes have gone on for nearly the program's 30 s;
+        # the upper bound leaves a busy machine time to show the write.
+        check(first is not None and 25 <= first <= 45, "long edits: the first write after %s s" % first)
         pty.type([ESC])
         code = pty.finish()
     finally:

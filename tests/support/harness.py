@@ -156,14 +156,17 @@ WAITING_CALLS = {7, 23, 232, 270, 271, 281}
 
 
 def _wait_state(pid):
-    """(whether the program's main thread is blocked in a wait for input,
+    """(whether the process's main thread is blocked in a wait for input,
     how many times it has given up the processor so far), or None once it
     has ended. Where the system call cannot be read (another user's
     process), every switch counts as a wait."""
     try:
         with open("/proc/%d/status" % pid) as f:
-            switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
-    except (OSError, StopIteration):
+            status = dict(line.split(":", 1) for line in f if ":" in line)
+        if status["State"].split()[0] in ("Z", "X"):
+            return None
+        switches = int(status["voluntary_ctxt_switches"])
+    except (OSError, KeyError, ValueError):
         return None
     try:
         with open("/proc/%d/syscall" % pid) as f:
@@ -173,20 +176,19 @@ def _wait_state(pid):
     return bool(call) and call[0].isdigit() and int(call[0]) in WAITING_CALLS, switches
 
 
-def idle(proc, seconds=DEADLINE, after=None, look=time.sleep, pid=None):
-    """Waits until the program has taken what was sent to it and waits for
-    more: seen blocked in its wait for input in three separate waits (a
-    program that looks round often), or in one and the same wait for a
-    tenth of a second (one that sleeps until input: what had come would
-    have woken it). What is seen before `after` (a time.monotonic()) does
-    not count; `look` passes the time between looks (a Pty reads what the
-    program writes meanwhile). The program is `proc`, or the process `pid`
-    that `proc` (a shell) runs. True once so, or once the program has ended;
-    False when the deadline passed."""
+def idle(pid, seconds=DEADLINE, after=None, look=time.sleep):
+    """Waits until the program (process `pid`) has taken what was sent to
+    it and waits for more: seen blocked in its wait for input in three
+    separate waits (a program that looks round often), or in one and the
+    same wait for a tenth of a second (one that sleeps until input: what had
+    come would have woken it). What is seen before `after` (a
+    time.monotonic()) does not count; `look` passes the time between looks
+    (a Pty reads what the program writes meanwhile). True once so, or once
+    the program has ended; False when the deadline passed."""
     end = time.monotonic() + seconds
     seen, since = set(), None
     while time.monotonic() < end:
-        state = _wait_state(pid or proc.pid) if proc.poll() is None else None
+        state = _wait_state(pid)
         if state is None:
             return True
         now = time.monotonic()
@@ -203,6 +205,69 @@ def idle(proc, seconds=DEADLINE, after=None, look=time.sleep, pid=None):
                 return True
         look(0.005)
     return False
+
+
+def terminal_reader(pid):
+    """The process that reads the terminal of process `pid` (a program or
+    the shell that runs it): the newest of the terminal's foreground job
+    that is not a shell waiting for its child; `pid` itself where it has no
+    terminal of its own."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            group = int(f.read().rsplit(")", 1)[1].split()[5])  # tpgid
+    except (OSError, ValueError, IndexError):
+        return pid
+    if group <= 0:
+        return pid
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/syscall" % entry) as f:
+                call = f.read().split()
+        except OSError:
+            continue
+        waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
+        if int(fields[2]) == group and not waits_for_child:
+            found.append((int(fields[19]), int(entry)))  # started, pid
+    return max(found)[1] if found else pid
+
+
+def keys_waiting(fd):
+    """Whether typed bytes wait on the terminal `fd`, unread by the program."""
+    waiting = array.array("i", [0])
+    try:
+        fcntl.ioctl(fd, termios.FIONREAD, waiting)
+    except OSError:
+        return False
+    return waiting[0] > 0
+
+
+def keys_taken(tty, fallback, seconds=DEADLINE, look=time.sleep, fd=None):
+    """Waits until the program at the terminal `tty` (a path; or an open
+    `fd` of it), run by process `fallback` or that process itself, has read every key typed and then waited for more, after the
+    quiet that makes a lone Esc a key: whatever the keys began (a box that
+    empties the keyboard buffer, a save) is done, and a key or signal that
+    comes next is the program's next input. False when the deadline passed
+    first."""
+    end = time.monotonic() + seconds
+    own = fd is None
+    if own:
+        try:
+            fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:  # the terminal is gone, and the program with it
+            return True
+    try:
+        while keys_waiting(fd) and time.monotonic() < end and _wait_state(fallback) is not None:
+            look(0.005)
+        reader = terminal_reader(fallback)
+    finally:
+        if own:
+            os.close(fd)
+    return idle(reader, max(0.0, end - time.monotonic()), after=time.monotonic() + LONE_ESC, look=look)
 
 
 def kill_if_running(proc):
@@ -270,64 +335,17 @@ class Pty:
             self.taken()
 
     def taken(self, seconds=DEADLINE):
-        """Waits until the program has read every key typed and then waited
-        for more, after the quiet that makes a lone Esc a key: whatever the
-        keys began (a box that empties the keyboard buffer, a save) is done,
-        and a key or signal that comes next is the program's next input.
-        False when the deadline passed first."""
-        end = time.monotonic() + seconds
-        while self._keys_waiting() and self.proc.poll() is None and time.monotonic() < end:
-            self.read_for(0.005)
-        return idle(self.proc, max(0.0, end - time.monotonic()), after=time.monotonic() + LONE_ESC,
-                    look=self.read_for, pid=self._foreground())
-
-    def _foreground(self):
-        """The process that reads the terminal: where the program runs in a
-        shell, the newest of the terminal's foreground job that is not a
-        shell waiting for its child; else the program."""
-        try:
-            group = os.tcgetpgrp(self.master)
-        except OSError:  # not the program's controlling terminal
-            return self.proc.pid
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                with open("/proc/%s/syscall" % entry) as f:
-                    call = f.read().split()
-            except OSError:
-                continue
-            waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
-            if int(fields[2]) == group and not waits_for_child:
-                found.append((int(fields[19]), int(entry)))  # started, pid
-        return max(found)[1] if found else self.proc.pid
+        """Waits until the program has taken every key typed and what they
+        began is done (keys_taken)."""
+        if self.proc.poll() is not None:
+            return True
+        return keys_taken(self.tty, self.proc.pid, seconds, look=self.read_for, fd=self.slave)
 
     def settled(self, seconds=DEADLINE):
         """Waits until the program has done the work of every key typed, so
         that a signal sent next comes after it however slowly a busy machine
         ran it."""
         return self.taken(seconds)
-
-    def _keys_waiting(self):
-        """Whether typed bytes wait on the terminal, unread by the program."""
-        fd = self.slave
-        if fd is None:
-            try:
-                fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-            except OSError:  # the terminal is gone
-                return False
-        try:
-            waiting = array.array("i", [0])
-            fcntl.ioctl(fd, termios.FIONREAD, waiting)
-            return waiting[0] > 0
-        except OSError:
-            return False
-        finally:
-            if fd != self.slave:
-                os.close(fd)
 
     def running(self):
         self.read_for(0.05)
