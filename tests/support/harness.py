@@ -207,14 +207,17 @@ def idle(pid, seconds=DEADLINE, after=None, look=time.sleep):
     return False
 
 
-def terminal_reader(pid):
-    """The process that reads the terminal of process `pid` (a program or
-    the shell that runs it): the newest of the terminal's foreground job
-    that is not a shell waiting for its child; `pid` itself where it has no
-    terminal of its own."""
+def terminal_reader(pid, tty):
+    """The process that reads the terminal `tty` for process `pid` (a
+    program or the shell that runs it): the newest of the terminal's
+    foreground job that is not a shell waiting for its child; `pid` itself
+    where `tty` is not its controlling terminal."""
     try:
         with open("/proc/%d/stat" % pid) as f:
-            group = int(f.read().rsplit(")", 1)[1].split()[5])  # tpgid
+            fields = f.read().rsplit(")", 1)[1].split()
+        if int(fields[4]) != os.stat(tty).st_rdev:  # tty_nr
+            return pid
+        group = int(fields[5])  # tpgid
     except (OSError, ValueError, IndexError):
         return pid
     if group <= 0:
@@ -263,7 +266,7 @@ def keys_taken(tty, fallback, seconds=DEADLINE, look=time.sleep, fd=None):
     try:
         while keys_waiting(fd) and time.monotonic() < end and _wait_state(fallback) is not None:
             look(0.005)
-        reader = terminal_reader(fallback)
+        reader = terminal_reader(fallback, tty)
     finally:
         if own:
             os.close(fd)
@@ -483,7 +486,7 @@ def screenshot(env, window, path):
     return Image.open(path).convert("RGB")
 
 
-def until_settled(look, seconds=15, pause=0.2):
+def until_settled(look, seconds=DEADLINE, pause=0.2):
     """Calls `look` until every list of faults it returns is empty or time
     is up, and returns its last lists: the window shows a change some frames
     after it was made."""
