@@ -394,19 +394,19 @@ def test_tmux_kill_session():
             folder, os.path.join(folder, "state"), TILEDIT)
         try:
             subprocess.run(tmux + ["new-session", "-d", "-s", "edit", "-x", "80", "-y", "25", command], env=env,
-                           check=True, timeout=20)
+                           check=True, timeout=harness.DEADLINE)
             shown_text = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "edit"], env=env,
-                                                capture_output=True, timeout=20).stdout
+                                                capture_output=True, timeout=harness.DEADLINE).stdout
             check(until(lambda: b"File found" in shown_text(), harness.DEADLINE), "%s: the start-up lines appear" % what)
             pane = subprocess.run(tmux + ["display", "-p", "-t", "edit", "#{pane_tty} #{pane_pid}"], env=env,
-                                  capture_output=True, text=True, check=True, timeout=20).stdout.split()
+                                  capture_output=True, text=True, check=True, timeout=harness.DEADLINE).stdout.split()
             for key in (" ", "F", "y"):
-                subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=20)
+                subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=harness.DEADLINE)
                 check(harness.keys_taken(pane[0], int(pane[1])), "%s: tiledit takes %r" % (what, key))
-            subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=20)
+            subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=harness.DEADLINE)
             check_rescued_beside(folder, what)
         finally:
-            subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=20)
+            subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=harness.DEADLINE)
             shutil.rmtree(folder)
 
 

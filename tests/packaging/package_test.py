@@ -31,7 +31,7 @@ harness.need_tools(("dpkg-deb", "dpkg-shlibdeps"), "dpkg-dev")
 harness.need_tools(("lintian",), "lintian")
 
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
-                           timeout=30).stdout.strip()
+                           timeout=harness.DEADLINE).stdout.strip()
 EXPECTED = [
     "./usr/bin/tiledit",
     "./usr/bin/pcx2btm",

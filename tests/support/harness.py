@@ -418,7 +418,7 @@ def xvfb(screen="1600x1200"):
     try:
         # The number comes once the server takes connections; a server that
         # dies closes the pipe instead.
-        ready, _, _ = select.select([ready_r], [], [], 10)
+        ready, _, _ = select.select([ready_r], [], [], DEADLINE)
         number = os.read(ready_r, 32).strip() if ready else b""
         if not number:
             raise RuntimeError("Xvfb did not start")
@@ -427,7 +427,7 @@ def xvfb(screen="1600x1200"):
         os.close(ready_r)
         server.terminate()
         try:
-            server.wait(timeout=10)
+            server.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
@@ -444,7 +444,7 @@ def x_env(display, state=None):
 
 
 def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20, capture_output=True,
+    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=DEADLINE, capture_output=True,
                           text=True).stdout
 
 
@@ -461,7 +461,7 @@ class Place:
 
     def __init__(self, ww, wh, scaling="sharp"):
         tool = os.path.join(os.path.abspath(sys.argv[3]), "placement")
-        out = subprocess.run([tool, str(ww), str(wh), scaling], check=True, timeout=20, capture_output=True,
+        out = subprocess.run([tool, str(ww), str(wh), scaling], check=True, timeout=DEADLINE, capture_output=True,
                              text=True).stdout.splitlines()
         self.ww, self.wh = ww, wh
         self.left, self.top, self.w, self.h = (int(v) for v in out[0].split()[1:])
@@ -481,7 +481,7 @@ def window_place(env, window):
 
 def screenshot(env, window, path):
     from PIL import Image
-    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=20,
+    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=DEADLINE,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return Image.open(path).convert("RGB")
 
