@@ -10,7 +10,7 @@
 
 #include "platform/host/files.h"
 #include "platform/pc/pc.h"
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 
 namespace palettefile {
