@@ -28,11 +28,16 @@ constexpr std::uint8_t LightGreen = 10;
 constexpr std::uint8_t LightRed = 12;
 constexpr std::uint8_t LightMagenta = 13;
 
+// While the start-up screen waits for its key: a window that shows only the
+// lines gives its prompt in the title, as pcx2btm's does.
+bool waitingForKey = false;
+
 // The window's title: the set's file, and a star while the tiles hold edits
 // that the file does not.
 void WindowTitle(std::string& title) {
     title = "tiledit - " + names::Printable(tileset::SetName) + ".set";
     if (tileset::DiffersFromStored()) title += " *";
+    if (waitingForKey) title += " - press a key";
 }
 
 // A set file handed over by its path, as a desktop opens a file with a
@@ -80,6 +85,7 @@ void StartUp(const commandline::Options& options) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
+    waitingForKey = true;
     pc::SetTitleSource(WindowTitle);
     namehint::WriteStartUpHints(argument, tileset::SetName, found);
     recovery::AfterLoad(found);
@@ -87,6 +93,7 @@ void StartUp(const commandline::Options& options) {
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.
     console::ReadKey();
+    waitingForKey = false;
     video::SetVideoMode(pc::ModeGraphics);
 }
 

@@ -6,8 +6,8 @@ The table of standard inputs: a pipe or a file is a key script, a terminal,
 window, a terminal and a script ends at once with one line and 252. With a
 display the window opens at start-up on the PC's text screen with the
 start-up lines, the start-up key is taken there (or at the terminal), and
-the title names the set, with a star while edits are unsaved; pcx2btm's
-title says that it waits for a key.
+the title names the set, with a star while edits are unsaved; tiledit's
+start-up screen and pcx2btm's say in the title that they wait for a key.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -157,7 +157,7 @@ def test_with_a_display():
                     faults = harness.until_settled(look)
                     check(not any(faults), "%s: the start-up screen shows the lines: %s" % (what, faults))
                     title = harness.xdotool(env, "getwindowname", window).strip()
-                    check(title == "tiledit - Tiles.set", "%s: title %r" % (what, title))
+                    check(title == "tiledit - Tiles.set - press a key", "%s: title %r" % (what, title))
                     harness.xdotool(env, "windowfocus", "--sync", window)
                     if pty:
                         os.write(pty.master, b" ")  # the start-up key at the terminal
