@@ -15,11 +15,7 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-for up in (HERE, os.path.dirname(HERE), os.path.dirname(os.path.dirname(HERE))):
-    if os.path.isdir(os.path.join(up, "support")):
-        sys.path.insert(0, os.path.join(up, "support"))
-        break
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
