@@ -28,13 +28,6 @@ constexpr command::Program Program = {
 
 using palettefile::Kind;
 
-// A palette that these kinds cannot hold a count of is written as 256
-// entries, the rest black.
-bool KeepsCount(Kind kind) {
-    return kind == Kind::Gpl || kind == Kind::Jasc || kind == Kind::Act || kind == Kind::Hex ||
-           kind == Kind::PaintNet;
-}
-
 int Usage(const std::string& what) {
     std::fprintf(stderr, "%s: %s; see %s --help\n", Program.name, what.c_str(), Program.name);
     return command::Misused;
@@ -52,10 +45,10 @@ int main(int argc, char** argv) {
     }
 
     Kind inKind{}, outKind{};
-    if (!inFormat.empty() && (!palettefile::KindNamed(inFormat, inKind) || inKind == Kind::Editor))
+    if (!inFormat.empty() && !palettefile::KindNamed(inFormat, inKind))
         return Usage("--in-format " + inFormat + " is not a kind of palette file");
     if (!format.empty()) {
-        if (!palettefile::KindNamed(format, outKind) || outKind == Kind::Pcx)
+        if (!palettefile::KindNamed(format, outKind) || palettefile::RowOf(outKind).write == nullptr)
             return Usage("--format " + format + " is not a kind that palconv writes");
     } else if (!palettefile::KindOfOutput(out, outKind)) {
         return Usage(out + ": its extension names no kind of palette file; give one with --format");
@@ -65,19 +58,17 @@ int main(int argc, char** argv) {
     palettefile::Palette palette;
     if (!palettefile::Load(in, inFormat, palette, why)) return command::Fail(Program, in, why);
 
-    std::vector<std::uint8_t> bytes;
-    if (outKind == Kind::Btm) {
-        bytes.resize(palettefile::BtmFileBytes);
-        if (!command::ReadExact(out, bytes.data(), bytes.size(), "a .btm picture", why) ||
-            !palettefile::IntoBtm(palette, bytes, why))
-            return command::Fail(Program, out, why);
-    } else if (!palettefile::Encode(palette, outKind, bytes, why)) {
+    // A name or comment that the output keeps must be one line: the input says where it is not.
+    if (!palettefile::Keeps(palette, outKind, why)) return command::Fail(Program, in, why);
+    const palettefile::KindRow& row = palettefile::RowOf(outKind);
+    std::vector<std::uint8_t> bytes(row.into);
+    if (row.into != 0 && !command::ReadExact(out, bytes.data(), bytes.size(), row.what, why))
         return command::Fail(Program, out, why);
-    }
+    if (!palettefile::Encode(palette, outKind, bytes, why)) return command::Fail(Program, out, why);
     if (!command::Save(out, bytes, why)) return command::Fail(Program, out, why);
     if (palette.count < palettefile::MaxEntries)
         command::Note(Program, in,
                       std::to_string(palette.count) + (palette.count == 1 ? " entry" : " entries") +
-                          (KeepsCount(outKind) ? "" : "; the rest of the 256 written black"));
+                          (row.keepsCount ? "" : "; the rest of the 256 written black"));
     return command::Written;
 }
