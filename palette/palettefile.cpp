@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <new>
 #include <string_view>
 
@@ -158,7 +159,7 @@ bool Load(const std::string& path, const std::string& inFormat, Palette& out, st
             return false;
         }
         if (file.status != pc::files::WholeFile::Status::Read) {
-            reason = pc::files::SystemReason(file);
+            reason = file.error == ENOMEM ? "out of memory" : pc::files::SystemReason(file);
             return false;
         }
         Kind kind;
