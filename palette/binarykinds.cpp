@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "palette/kinds.h"
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 
 namespace palettefile::kinds {
 

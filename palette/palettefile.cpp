@@ -8,7 +8,7 @@
 
 #include "palette/kinds.h"
 #include "platform/host/wholefile.h"
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 
 namespace palettefile {
 
