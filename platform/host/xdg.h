@@ -45,7 +45,8 @@ inline std::size_t HomePart(const char* folder, const char* home) {
 // bytes, each for the user alone (0700), as the XDG rules ask for the
 // folders they name. 0 when `folder` is then a folder of the user's own
 // that no one else may write to; otherwise the reason: the error of a
-// folder that could not be made, ENOTDIR for something else in the way,
+// folder that could not be made, ENOTDIR for something else in the way (a
+// symbolic link at `folder` too, which another user may have put there),
 // EPERM for a folder of another user's or one that others may write to.
 // Async-signal-safe: no allocation.
 inline int MakeOwnFolder(const char* folder, std::size_t keep = 0) {
