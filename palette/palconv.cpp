@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "palette/input.h"
 #include "palette/palettefile.h"
 #include "tool/program.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
 
         std::string why;
         palettefile::Palette palette;
-        if (!palettefile::Load(in, inFormat, palette, why)) return run.Fail(in, why);
+        if (!paletteinput::Load(run, in, inFormat, palette, why)) return run.Fail(in, why);
 
         std::vector<std::uint8_t> bytes;
         if (outKind == Kind::Btm) {

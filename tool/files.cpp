@@ -130,7 +130,7 @@ bool Run::ReadWhole(const std::string& name, std::size_t limit, std::string_view
         }
         if (error != 0) why = std::strerror(error);
         else if (bytes.empty()) why = "the input is empty";
-        else if (bytes.size() > limit) why = "more than the " + std::string(beyond);
+        else if (bytes.size() > limit) why = "more than " + std::string(beyond);
         else return true;
         bytes.clear();
         return false;
@@ -151,7 +151,7 @@ bool Run::ReadWhole(const std::string& name, std::size_t limit, std::string_view
     pc::files::Close(file);
     if (error != 0) why = std::strerror(error);
     else if (size == 0) why = "the file is empty";
-    else if (size > limit) why = std::to_string(size) + " bytes, more than the " + std::string(beyond);
+    else if (size > limit) why = std::to_string(size) + " bytes, more than " + std::string(beyond);
     else return true;
     bytes.clear();
     return false;
