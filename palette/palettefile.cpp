@@ -358,7 +358,7 @@ bool ReadRaw(const std::uint8_t* data, std::size_t size, Kind kind, Palette& out
 
 bool ReadBtm(const std::uint8_t* data, std::size_t size, Palette& out, std::string& reason) {
     if (size != BtmBytes) {
-        reason = SizeReason(size, "64769", Kind::Btm);
+        reason = SizeReason(size, std::to_string(BtmBytes).c_str(), Kind::Btm);
         return false;
     }
     return ReadTable(data, MaxEntries, true, out, reason);
@@ -652,7 +652,7 @@ bool Encode(const Palette& palette, Kind kind, std::vector<std::uint8_t>& bytes,
 
 bool IntoBtm(const Palette& palette, std::vector<std::uint8_t>& btm, std::string& reason) {
     if (btm.size() != BtmBytes) {
-        reason = SizeReason(btm.size(), "64769", Kind::Btm);
+        reason = SizeReason(btm.size(), std::to_string(BtmBytes).c_str(), Kind::Btm);
         return false;
     }
     if (palette.count < 1 || palette.count > MaxEntries) {

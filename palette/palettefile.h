@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter.h"
+
 namespace palettefile {
 
 constexpr int MaxEntries = 256;
 // A .btm picture: 768 palette bytes, the 320x200 pixels and a spare byte.
-constexpr std::size_t BtmFileBytes = 3 * 256 + 320 * 200 + 1;
+constexpr std::size_t BtmFileBytes = converter::BtmRecordBytes;
 
 struct Palette {
     std::array<std::array<std::uint8_t, 3>, 256> vga{};  // 6-bit red, green, blue; entries past count black
