@@ -9,7 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host/files.h"
 
 namespace pngfile {
 
@@ -352,39 +351,6 @@ bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted
         return n;
     };
     return Read(read, wanted, image, why);
-}
-
-bool ReadFile(const std::string& name, const Wanted& wanted, Image& image, std::string& why) {
-    pc::files::File file;
-    if (const int e = pc::files::OpenReadOnly(name, file)) {
-        why = std::strerror(e);
-        return false;
-    }
-    std::uint64_t size = 0;
-    int error = pc::files::Size(file, size);
-    if (error == 0 && size == 0) {
-        pc::files::Close(file);
-        why = "the file is empty";
-        return false;
-    }
-    if (error == 0 && size > MaxFileBytes) {
-        pc::files::Close(file);
-        why = std::to_string(size) + " bytes, more than the " + std::to_string(MaxFileBytes >> 20) +
-              " MiB that any picture for these tools needs";
-        return false;
-    }
-    const Reader read = [&](std::uint8_t* into, std::size_t bytes) -> std::size_t {
-        std::size_t got = 0;
-        if (error == 0) error = pc::files::Read(file, into, bytes, got);
-        return error == 0 ? got : 0;
-    };
-    bool done = error == 0 && Read(read, wanted, image, why);
-    if (error != 0) {
-        why = std::strerror(error);
-        done = false;
-    }
-    pc::files::Close(file);
-    return done;
 }
 
 bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why) {

@@ -13,6 +13,7 @@
 
 #include "pngtools/wanted.h"
 #include "tool/layouts.h"
+#include "tool/program.h"
 #include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 #include "screen/font.h"
@@ -556,11 +557,15 @@ TEST(PngBadInput, EmptyMissingAndHugeFilesAreRefusedUnread) {
         {"missing.png", "No such file or directory"},
         {"huge.png", "16777217 bytes, more than the 16 MiB that any picture for these tools needs"},
     };
+    // The PNG tools read a file whole through the program skeleton, with
+    // the PNG codec's bound.
+    const tool::Run run;
     for (const auto& c : cases) {
-        Image read;
+        std::vector<std::uint8_t> bytes;
         std::string why;
-        EXPECT_FALSE(pngfile::ReadFile(dir.File(c.name), wanted::Sheet(false), read, why));
+        EXPECT_FALSE(run.ReadWhole(dir.File(c.name), pngfile::MaxFileBytes, wanted::Beyond, bytes, why));
         EXPECT_EQ(why, c.reason);
+        EXPECT_TRUE(bytes.empty());
     }
 }
 
