@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/host/printable.h"
 
 namespace pngfile {
 
@@ -256,9 +257,7 @@ std::string Reason(const Session& s, const Wanted& wanted) {
         std::islower(static_cast<unsigned char>(why[1])))
         why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     // One line, whatever bytes a message quotes.
-    for (char& c : why)
-        if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
-    return why.empty() ? "not a readable PNG" : why;
+    return why.empty() ? "not a readable PNG" : pc::host::Printable(why);
 }
 
 }  // namespace
