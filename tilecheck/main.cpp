@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
             run.Reading(paletteName);
             palettefile::Palette file;
             if (!paletteinput::Load(run, paletteName, "", file, why)) return run.Fail(paletteName, why);
-            for (int i = 0; i < palettefile::MaxEntries; ++i)
-                palette[i] = {file.vga[i][0], file.vga[i][1], file.vga[i][2]};
+            palette = palettefile::ColoursOf(file);
         }
         run.Reading(run.in);
         layouts::SetBytes set;
