@@ -171,10 +171,16 @@ bool Load(const std::string& path, const std::string& inFormat, Palette& out, st
     }
 }
 
+editorpalette::Palette ColoursOf(const Palette& palette) {
+    editorpalette::Palette colours{};
+    for (int e = 0; e < MaxEntries; ++e) colours[e] = {palette.vga[e][0], palette.vga[e][1], palette.vga[e][2]};
+    return colours;
+}
+
 bool LoadColours(const std::string& path, editorpalette::Palette& colours, std::string& reason) {
     Palette file;
     if (!Load(path, "", file, reason)) return false;
-    for (int e = 0; e < MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
+    colours = ColoursOf(file);
     return true;
 }
 
