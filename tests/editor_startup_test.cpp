@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "editor/startup.h"
 #include "tileset/tileset.h"
 #include "platform/host/options.h"
@@ -221,7 +221,7 @@ struct SignalSaveTest : ProgramTest {
         rec.onPresent = [this, when](std::uint8_t* frame) {
             if (!atSignal.empty() || !when(frame)) return;
             atSignal = Memory();
-            signalsave::SaveOnSignal(SIGTERM);
+            recoveryfile::SaveOnSignal(SIGTERM);
         };
     }
     int RunCapturing(std::vector<std::string> args, const Input& input) {
@@ -234,7 +234,7 @@ struct SignalSaveTest : ProgramTest {
     // still in memory.
     std::string EndNow(int signal = SIGHUP) {
         ::testing::internal::CaptureStderr();
-        signalsave::SaveOnSignal(signal);
+        recoveryfile::SaveOnSignal(signal);
         return ::testing::internal::GetCapturedStderr();
     }
     static std::string Kept(const std::string& file, const std::string& name) {
@@ -267,7 +267,7 @@ TEST_F(SignalSaveTest, TakesTheTilesOfBeforeACommandUnderWay) {
         if (afterFirst.empty() && now != SetBytes(9)) afterFirst = now;  // U shows its result
         if (atSignal.empty() && !afterFirst.empty() && now != afterFirst) {
             atSignal = now;  // inside }, the darkening, as it shows its result
-            signalsave::SaveOnSignal(SIGTERM);
+            recoveryfile::SaveOnSignal(SIGTERM);
         }
     };
     ::testing::internal::CaptureStderr();
@@ -316,15 +316,16 @@ TEST_F(SignalSaveTest, TilesThatAShortSetDoesNotCoverCountAsChanged) {
     EXPECT_EQ(ReadFile("Tiles.set.save"), memory);
 }
 
-// A recovery file takes the set's mode; for a set that is not there yet it
-// is private.
+// A recovery file takes the set's mode, but never lets others write it (a
+// later run takes only such a file); for a set that is not there yet it is
+// private.
 TEST_F(SignalSaveTest, TakesTheSetsModeAndIsPrivateForANewSet) {
     struct Case {
         const char* name;
         int setMode;  // -1: no set file
         int expected;
     };
-    const Case cases[] = {{"Private", 0600, 0600}, {"Shared", 0644, 0644}, {"Group", 0660, 0660}, {"Fresh", -1, 0600}};
+    const Case cases[] = {{"Private", 0600, 0600}, {"Shared", 0644, 0644}, {"Group", 0660, 0640}, {"Everyone", 0666, 0644}, {"Fresh", -1, 0600}};
     const mode_t mask = umask(022);
     for (const Case& c : cases) {
         const std::string set = std::string(c.name) + ".set";
