@@ -101,7 +101,8 @@ void AfterLoad(bool) {
     const recoveryscan::Scan scan = recoveryscan::Look(stem);
     for (const std::string& note : scan.notes) Say(note);
     if (!scan.newest) {
-        if (Run.recoverWanted) Say("the recovery file of " + names::Printable(stem) + " has gone; the set is as stored");
+        if (Run.recoverWanted)
+            Say("the recovery file of " + names::Printable(stem) + " has gone; the set is as stored");
         return;
     }
     if (Run.recoverWanted) {

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <vector>
 
 #include "editor/recoveryfilestate.h"
 #include "editor/recoveryplaces.h"
 #include "platform/host/closing.h"
-#include "platform/host/writeall.h"
+#include "platform/host/signalsafe.h"
+#include "platform/host/xdg.h"
 #include "screen/names.h"
 #include "tileset/tileset.h"
 
@@ -29,11 +31,6 @@ using namespace detail;
 constexpr char KeptText[] = "tiledit: the unsaved tiles are in ";
 constexpr char LostText[] = "tiledit: the unsaved tiles could not be written to ";
 constexpr char NorText[] = " nor in ";
-
-void HoldEndingSignals(sigset_t* previous) {
-    const sigset_t ending = pc::EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, previous);
-}
 
 // The end, wherever it comes from: the tiles of this moment (or of before
 // a change under way) into the run's file, and one line.
@@ -89,7 +86,7 @@ void StartRun() {
 
 void NoteSetName() {
     sigset_t previous;
-    HoldEndingSignals(&previous);
+    pc::HoldEndingSignals(&previous);
     Run.armed = 0;
     if (Run.owned.place != NoPlace) {
         Drop(Run.stale);
@@ -107,6 +104,7 @@ void NoteSetName() {
         fixed.shown.Set(places[k].shown + names::Printable(places[k].prefix));
         fixed.shownFolder.Set(places[k].shown.empty() ? std::string(".") : places[k].shown);
         fixed.state = k > 0;
+        if (fixed.state) fixed.keep = pc::xdg::HomePart(places[k].folder.c_str(), std::getenv("HOME"));
         // A name too long for the fixed buffers; should one come, nothing
         // is written rather than a cut name.
         fixed.present = fixed.folder.fits && fixed.prefix.fits && fixed.shown.fits && fixed.shownFolder.fits;
@@ -127,7 +125,7 @@ void Disarm() {
 
 Written WriteNow(const std::uint8_t* set) {
     sigset_t previous;
-    HoldEndingSignals(&previous);
+    pc::HoldEndingSignals(&previous);
     Written result;
     if (Run.armed && Run.ended == 0) result = Write(set);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -136,7 +134,7 @@ Written WriteNow(const std::uint8_t* set) {
 
 void RemoveNow() {
     sigset_t previous;
-    HoldEndingSignals(&previous);
+    pc::HoldEndingSignals(&previous);
     if (Run.ended == 0) {
         Drop(Run.owned);
         Drop(Run.stale);
@@ -169,7 +167,7 @@ void SaveOnSignal(int) { End(); }
 
 void SaveAtEnd() {
     // The end is this one: a signal that comes now waits for the exit.
-    HoldEndingSignals(nullptr);
+    pc::HoldEndingSignals(nullptr);
     End();
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 #include "editor/recoveryfile.h"
@@ -22,7 +23,8 @@ constexpr int NoPlace = -1;
 
 struct FixedPlace {
     bool present = false;
-    bool state = false;  // the state folder: made when it is missing, used only while it is private
+    bool state = false;  // the state folder: made when it is missing, used only while it is the user's own
+    std::size_t keep = 0;  // how much of its path is the home, which is never made
     Path folder;
     host::FixedText<NAME_MAX + 1> prefix;
     Path shown;  // the folder as shown, with the printable prefix behind it

@@ -8,6 +8,7 @@
 
 #include "editor/startup.h"
 #include "platform/host/host.h"
+#include "platform/host/temporary.h"
 #include "platform/host/xdg.h"
 #include "screen/names.h"
 
@@ -76,12 +77,13 @@ std::string StateFolderRefused() {
     if (!S_ISDIR(st.st_mode)) return "";  // not a folder: a write says why
     if (st.st_uid != geteuid()) return "it belongs to another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "other users may look into it";
     return "";
 }
 
-// ".<prefix>.<process>-<attempt>"
+// The one scheme of temporary names, and the one that earlier runs used
+// for the recovery file (".<prefix>.<process>-<attempt>").
 bool IsTemporaryOf(const std::string& entry, const std::string& prefix) {
+    if (pc::files::IsTemporaryName(entry, prefix)) return true;
     const std::size_t start = prefix.size() + 2;
     if (entry.size() <= start || entry[0] != '.' || entry.compare(1, prefix.size(), prefix) != 0 ||
         entry[start - 1] != '.')

@@ -28,8 +28,9 @@ std::vector<Place> PlacesOf(const std::string& stem);
 std::string FileName(const Place& place, unsigned number);
 
 // Why the state folder is not used: it is there, but not a folder that is
-// the user's own and that no one else may enter. Empty when it may be used
-// (a missing one is made so).
+// the user's own and that no one else may write to (as pc::xdg's
+// MakeOwnFolder asks of it). Empty when it may be used (a missing one is
+// made so).
 std::string StateFolderRefused();
 
 // Whether an entry of a place's folder is a new file that a run was about

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <utility>
 
 #include "editor/recoveryplaces.h"
+#include "platform/host/robust.h"
+#include "platform/host/signalsafe.h"
 #include "platform/host/xdg.h"
 #include "screen/names.h"
 
@@ -47,7 +48,7 @@ std::string OpenOwn(int folder, const std::string& name, int& fd, struct stat& s
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     if (st.st_uid != geteuid()) return "it belongs to another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
-    fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = pc::robust::OpenAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     struct stat now;
     if (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino || now.st_uid != st.st_uid ||
@@ -65,8 +66,7 @@ std::string ReadWhole(int fd, const struct stat& st, Set& tiles) {
     if (st.st_size != SetFileBytes) return "it is " + std::to_string(st.st_size) + " bytes long, not 8000";
     std::size_t got = 0;
     while (got < tiles.size()) {
-        const ssize_t n = read(fd, tiles.data() + got, tiles.size() - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = pc::robust::Read(fd, tiles.data() + got, tiles.size() - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -79,7 +79,7 @@ std::string ReadWhole(int fd, const struct stat& st, Set& tiles) {
 // them there; false when there is no set file to read.
 bool ReadSet(const std::string& stem, Set& bytes, std::size_t& covered) {
     covered = 0;
-    const int fd = open((stem + ".set").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = pc::robust::Open((stem + ".set").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -87,22 +87,12 @@ bool ReadSet(const std::string& stem, Set& bytes, std::size_t& covered) {
         return false;
     }
     while (covered < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + covered, bytes.size() - covered);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = pc::robust::Read(fd, bytes.data() + covered, bytes.size() - covered);
         if (n <= 0) break;
         covered += static_cast<std::size_t>(n);
     }
     close(fd);
     return true;
-}
-
-int RenameNew(int folder, const std::string& from, const std::string& to) {
-    if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a new link fails on a taken name too.
-    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
-    unlinkat(folder, from.c_str(), 0);
-    return 0;
 }
 
 // A new file that a run left without its name. The run is gone when no
@@ -129,7 +119,8 @@ std::optional<unsigned> FinishLeftover(int folder, const Place& place, const std
             unlinkat(folder, name.c_str(), 0);
         } else {
             for (unsigned number = 0; number <= recoveryfile::LastNumber && !named; ++number) {
-                const int e = RenameNew(folder, name, recoveryfile::FileName(place, number));
+                const std::string target = recoveryfile::FileName(place, number);
+                const int e = host::RenameIn(folder, name.c_str(), target.c_str(), host::Replace::Keep);
                 if (e == 0) named = number;
                 if (e != 0 && e != EEXIST) break;
             }

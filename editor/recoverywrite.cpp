@@ -1,7 +1,6 @@
 // The recovery file's write, in fixed memory with calls that a signal
 // handler may make: a new hidden file beside the name, flushed, then renamed.
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,18 +8,33 @@
 
 #include "editor/recoveryfilestate.h"
 #include "editor/recoveryplaces.h"
-#include "platform/host/writeall.h"
+#include "platform/host/robust.h"
+#include "platform/host/signalsafe.h"
+#include "platform/host/xdg.h"
 
 namespace recoveryfile::detail {
 
 namespace {
 
 using tileset::SetFileBytes;
+using Name = host::FixedText<NAME_MAX + 1>;
 
 constexpr mode_t NewSetMode = 0600;  // the tiles of a set nobody has given a mode yet
 // What a recovery file never lets others do, whatever the set's mode: a later
 // run takes only a file that no one else may have written.
 constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
+// A new file that a run looking at the folder holds first is given up for
+// another name; that many times at most.
+constexpr int LockAttempts = 10;
+
+void NameOf(int place, unsigned number, Name& into) {
+    into.Clear();
+    into.Add(Run.places[place].prefix);
+    if (number > 0) {
+        into.Add(".", 1);
+        into.Number(number);
+    }
+}
 
 // Whether the name still holds the file the run made there.
 bool StillHeld(const Held& held) {
@@ -32,34 +46,16 @@ bool StillHeld(const Held& held) {
            st.st_ino == held.inode;
 }
 
-// The state folder and the folders above it, private to the user.
-int MakeFolder(const Path& folder) {
-    Path part;
-    for (std::size_t k = 1; k <= folder.length; ++k) {
-        if (k < folder.length && folder.bytes[k] != '/') continue;
-        part.Clear();
-        part.Add(folder.bytes, k);
-        if (mkdir(part.bytes, 0700) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
-}
-
-// The state folder as it is now, made or found: a folder of the user's own
-// that no one else may enter (another user may have made it first).
-int OwnPrivateFolder(const Path& folder) {
-    struct stat st;
-    if (lstat(folder.bytes, &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return EPERM;
-    return 0;
-}
-
-void FlushFolder(const Path& folder) {
-    const int fd = open(folder.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+// The place's folder, open for the steps of one write; the state folder is
+// made first when it is missing, and taken only while it is the user's own.
+int OpenFolder(const FixedPlace& p, int& folder) {
+    if (p.state)
+        if (const int e = pc::xdg::MakeOwnFolder(p.folder.bytes, p.keep)) return e;
+    folder = pc::robust::Open(p.folder.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may not be read is still written; its names are then
+    // not flushed.
+    if (folder < 0 && errno == EACCES) folder = pc::robust::Open(p.folder.bytes, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return folder < 0 ? errno : 0;
 }
 
 // A new file of the run's: held under a write lock from its first moment
@@ -73,27 +69,18 @@ bool LockNew(int fd) {
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The bytes into a new hidden file in the place's folder, flushed, with the
-// set's mode (0600 when there is no set yet) but never writable by others.
+// The bytes into a new hidden file in the folder, flushed, with the set's
+// mode (0600 when there is no set yet) but never writable by others.
 // Returns 0 or the error; the file stays open (and locked) in `fd`, its
 // name is in `temporary` and its identity in `made`.
-int WriteTemporary(int place, const std::uint8_t* set, Path& temporary, int& fd, Held& made) {
-    const FixedPlace& p = Run.places[place];
+int WriteTemporary(int place, int folder, const std::uint8_t* set, pc::files::TemporaryNameText& temporary, int& fd,
+                   Held& made) {
     fd = -1;
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary.Clear();
-        temporary.Add(p.folder);
-        temporary.Add("/.", 2);
-        temporary.Add(p.prefix);
-        temporary.Add(".", 1);
-        temporary.Number(static_cast<unsigned long>(getpid()));
-        temporary.Add("-", 1);
-        temporary.Number(attempt);
-        if (!temporary.fits) return ENAMETOOLONG;
-        fd = open(temporary.bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewSetMode);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) return errno;
-        if (fd >= 0 && !LockNew(fd)) {
-            unlink(temporary.bytes);
+    for (int attempt = 0; attempt < LockAttempts && fd < 0; ++attempt) {
+        if (const int e = host::MakeTemporary(folder, Run.places[place].prefix.bytes, NewSetMode, temporary, fd))
+            return e;
+        if (!LockNew(fd)) {
+            unlinkat(folder, temporary, 0);
             close(fd);
             fd = -1;
         }
@@ -102,10 +89,10 @@ int WriteTemporary(int place, const std::uint8_t* set, Path& temporary, int& fd,
     struct stat st;
     if (stat(Run.setFile.bytes, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0777 & ~OthersWrite);
     int error = host::WriteAll(fd, set, SetFileBytes);
-    if (error == 0 && fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (error == 0) error = host::FlushFile(fd);
     if (error == 0 && fstat(fd, &st) != 0) error = errno;
     if (error != 0) {
-        unlink(temporary.bytes);
+        unlinkat(folder, temporary, 0);
         close(fd);
         fd = -1;
         return error;
@@ -118,57 +105,56 @@ int WriteTemporary(int place, const std::uint8_t* set, Path& temporary, int& fd,
 
 // The temporary file takes a name that nothing holds: a file, a link or a
 // FIFO under a name stays as it is.
-int Claim(const Path& temporary, Held& made) {
-    Path path;
+int Claim(int folder, const char* temporary, Held& made) {
+    Name name;
     for (unsigned number = 0; number <= LastNumber; ++number) {
-        PathOf(made.place, number, path);
-        if (!path.fits) return ENAMETOOLONG;
-        int done = renameat2(AT_FDCWD, temporary.bytes, AT_FDCWD, path.bytes, RENAME_NOREPLACE);
-        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: a new link fails on a taken name too.
-            done = link(temporary.bytes, path.bytes);
-            if (done == 0) unlink(temporary.bytes);
-        }
-        if (done == 0) {
+        NameOf(made.place, number, name);
+        if (!name.fits) return ENAMETOOLONG;
+        const int e = host::RenameIn(folder, temporary, name.bytes, host::Replace::Keep);
+        if (e == 0) {
             made.number = number;
             return 0;
         }
-        if (errno != EEXIST) return errno;
+        if (e != EEXIST) return e;
     }
     return EEXIST;
 }
 
-int WriteIn(int place, const std::uint8_t* set) {
-    const FixedPlace& p = Run.places[place];
-    if (!p.present) return ENOENT;
-    if (p.state) {
-        if (const int e = MakeFolder(p.folder)) return e;
-        if (const int e = OwnPrivateFolder(p.folder)) return e;
-    }
-    Path temporary;
+int WriteInFolder(int place, int folder, const std::uint8_t* set) {
+    pc::files::TemporaryNameText temporary;
     Held made;
     int fd = -1;
-    if (const int e = WriteTemporary(place, set, temporary, fd, made)) return e;
+    if (const int e = WriteTemporary(place, folder, set, temporary, fd, made)) return e;
     int error = 0;
     if (Run.owned.place == place && StillHeld(Run.owned)) {
-        Path path;
-        PathOf(place, Run.owned.number, path);
+        Name name;
+        NameOf(place, Run.owned.number, name);
         made.number = Run.owned.number;
-        if (rename(temporary.bytes, path.bytes) != 0) error = errno;
+        error = host::RenameIn(folder, temporary, name.bytes, host::Replace::Over);
     } else {
-        error = Claim(temporary, made);
+        error = Claim(folder, temporary, made);
     }
-    if (error != 0) unlink(temporary.bytes);
+    if (error != 0) unlinkat(folder, temporary, 0);
     // The lock goes only once the name is no longer the temporary's.
     close(fd);
     if (error != 0) return error;
-    FlushFolder(p.folder);
+    fsync(folder);  // the new name on the disk too
     // One file a run: an older one elsewhere holds older tiles.
     if (Run.owned.place != NoPlace && (Run.owned.place != made.place || Run.owned.number != made.number))
         Drop(Run.owned);
     Run.owned = made;
     Drop(Run.stale);
     return 0;
+}
+
+int WriteIn(int place, const std::uint8_t* set) {
+    const FixedPlace& p = Run.places[place];
+    if (!p.present) return ENOENT;
+    int folder = -1;
+    if (const int e = OpenFolder(p, folder)) return e;
+    const int error = WriteInFolder(place, folder, set);
+    close(folder);
+    return error;
 }
 
 }  // namespace
