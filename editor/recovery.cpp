@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/recoveryfile.h"
@@ -95,17 +96,19 @@ void RecoverAtStart() { Run.recoverWanted = true; }
 void WritePauses(bool on) { Run.pausesWritten = on; }
 
 void AfterLoad(bool) {
+    // --recover is for the run's first set only.
+    const bool recoverWanted = std::exchange(Run.recoverWanted, false);
     Run.recovered = false;
     Run.timer = Timer{};
     const std::string stem = tileset::SetStem();
     const recoveryscan::Scan scan = recoveryscan::Look(stem);
     for (const std::string& note : scan.notes) Say(note);
     if (!scan.newest) {
-        if (Run.recoverWanted)
+        if (recoverWanted)
             Say("the recovery file of " + names::Printable(stem) + " has gone; the set is as stored");
         return;
     }
-    if (Run.recoverWanted) {
+    if (recoverWanted) {
         PutInMemory(*scan.newest);
         return;
     }

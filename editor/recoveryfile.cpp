@@ -13,7 +13,7 @@
 #include "editor/recoveryfilestate.h"
 #include "editor/recoveryplaces.h"
 #include "platform/host/closing.h"
-#include "platform/host/signalsafe.h"
+#include "platform/host/robust.h"
 #include "platform/host/xdg.h"
 #include "screen/names.h"
 #include "tileset/tileset.h"
@@ -70,7 +70,7 @@ void End() {
         }
         line.Add("\n", 1);
     }
-    host::WriteAll(STDERR_FILENO, line.bytes, line.length);
+    pc::robust::WriteAll(STDERR_FILENO, line.bytes, line.length);
     errno = savedErrno;
 }
 

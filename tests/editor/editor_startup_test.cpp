@@ -26,45 +26,6 @@ std::string Begin(const std::string& name, bool found) {
 }
 const std::string End = "\x1b[clear]\x1b[3]Font disposed of.\n\x1b[13]Pointer disposed of.\n";
 
-struct ProgramTest : ::testing::Test {
-    TempDir dir;
-    Recording rec;
-    int code = -1;
-
-    void SetUp() override {
-        std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
-    }
-    void TearDown() override {
-        // A run that did not reach ShutDown leaves the tiles and the font.
-        if (code == 255) {
-            tileset::ReleaseTileSet();
-            font::FreeFont();
-        }
-        rec.onPresent = nullptr;
-    }
-    // The whole program with the arguments after its name.
-    int Run(std::vector<std::string> args, const Input& input) {
-        rec.log.clear();
-        rec.lastDialog.clear();
-        rec.record = pc::HeadlessRecord{};
-        InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
-        pc::SetCloseMeans(pc::CloseMeans::Request);
-        args.insert(args.begin(), "tiledit");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        commandline::Options options;
-        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), pc::options::Run);
-        code = RunUntilEnd([&] { startup::RunTiledit(options); });
-        return code;
-    }
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.insert(e.path().filename().string());
-        return names;
-    }
-};
-
 // --- Start-up and shut-down -----------------------------------------------------
 
 TEST_F(ProgramTest, StartsAndEndsWithItsConsoleLinesInTheirColours) {
