@@ -8,7 +8,7 @@
 
 #include "platform/host/wholefile.h"
 #include "platform/pc/pc.h"
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 
 namespace palettefile {

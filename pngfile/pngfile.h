@@ -1,5 +1,6 @@
-// PNG files in and out through libpng, for the PNG tools: palette images
-// index for index, and other images as 8-bit RGBA when a tool asks for them.
+// PNG files in and out through libpng: palette images index for index, and
+// other images as 8-bit RGBA when a program asks for them; the texts are the
+// tEXt, zTXt and iTXt chunks.
 // Every failure is a false result with one line of reason; nothing is
 // allocated for the pixels before the header has been accepted.
 #pragma once
@@ -10,27 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
+
 namespace pngfile {
 
-struct Colour {
-    std::uint8_t red = 0, green = 0, blue = 0;  // 8-bit components
-    friend bool operator==(const Colour&, const Colour&) = default;
-};
-
-struct Text {
-    std::string keyword, text;
-};
-
-struct Image {
-    std::uint32_t width = 0, height = 0;
-    // A palette image has one index a pixel; any other has four bytes a
-    // pixel, red, green, blue and alpha, row by row.
-    bool indexed = true;
-    std::vector<std::uint8_t> pixels;
-    std::vector<Colour> palette;     // PLTE: 1..256 entries
-    std::vector<std::uint8_t> alpha;  // tRNS of the palette's first entries
-    std::vector<Text> texts;          // the wanted tEXt, zTXt and iTXt, in file order, each once
-};
+using image::Colour;
+using image::Image;
+using image::Text;
 
 // What a tool takes. acceptSize sees the header's size before anything is
 // allocated for the pixels; it gives the reason when it refuses.

@@ -1,4 +1,4 @@
-#include "pcxtools/pcxwrite.h"
+#include "pcxwrite/pcxwrite.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@ void PutWord(std::uint8_t* at, std::uint32_t value) {
     at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-void PutColour(std::uint8_t* at, const pngfile::Colour& colour) {
+void PutColour(std::uint8_t* at, const image::Colour& colour) {
     at[0] = colour.red;
     at[1] = colour.green;
     at[2] = colour.blue;
@@ -38,7 +38,7 @@ std::size_t EncodeLine(const std::uint8_t* line, std::size_t bytesPerLine, std::
     return static_cast<std::size_t>(out - into);
 }
 
-bool Encode(const pngfile::Image& image, std::vector<std::uint8_t>& pcx, std::string& why) {
+bool Encode(const image::Image& image, std::vector<std::uint8_t>& pcx, std::string& why) {
     if (image.width == 0 || image.height == 0 || image.width > MaxSide || image.height > MaxSide) {
         why = std::to_string(image.width) + "x" + std::to_string(image.height) + " cannot be a PCX picture";
         return false;
@@ -48,7 +48,7 @@ bool Encode(const pngfile::Image& image, std::vector<std::uint8_t>& pcx, std::st
         return false;
     }
     const std::size_t perLine = BytesPerLine(image.width);
-    std::array<pngfile::Colour, 256> palette{};
+    std::array<image::Colour, 256> palette{};
     std::copy_n(image.palette.begin(), std::min<std::size_t>(image.palette.size(), palette.size()), palette.begin());
 
     // The most the lines can take: two bytes for every byte.
@@ -79,7 +79,7 @@ bool Encode(const pngfile::Image& image, std::vector<std::uint8_t>& pcx, std::st
         out += EncodeLine(row, perLine, out);
     }
     *out++ = pcx::PaletteMarker;
-    for (const pngfile::Colour& colour : palette) {
+    for (const image::Colour& colour : palette) {
         PutColour(out, colour);
         out += 3;
     }

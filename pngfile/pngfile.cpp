@@ -1,4 +1,4 @@
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 
 #include <png.h>
 #include <zlib.h>

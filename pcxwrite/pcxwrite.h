@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pngtools/pngfile.h"
+#include "image/image.h"
 
 namespace pcxwrite {
 
@@ -31,6 +31,6 @@ constexpr std::size_t BytesPerLine(std::uint32_t width) { return width + (width 
 // The whole file of a palette image (image.indexed), its palette filled up
 // to 256 entries with black. False with the reason when the image is too
 // large for the format's words.
-bool Encode(const pngfile::Image& image, std::vector<std::uint8_t>& pcx, std::string& why);
+bool Encode(const image::Image& image, std::vector<std::uint8_t>& pcx, std::string& why);
 
 }  // namespace pcxwrite

@@ -1,4 +1,4 @@
-#include "pngtools/formats.h"
+#include "tool/layouts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include "screen/editorpalette.h"
 #include "tileops/nearest.h"
 
-namespace formats {
+namespace layouts {
 
 namespace {
 
@@ -36,29 +36,8 @@ void ForEachTileRow(int columns, Row row) {
 
 }  // namespace
 
-pngfile::Wanted SheetWanted(bool colourToo) {
-    pngfile::Wanted wanted;
-    wanted.maxWidth = wanted.maxHeight = MaxSheetSide;
-    wanted.colourToo = colourToo;
-    wanted.acceptSize = [](std::uint32_t width, std::uint32_t height, std::string& why) {
-        int columns = 0;
-        return SheetColumns(width, height, columns, why);
-    };
-    return wanted;
-}
-
-pngfile::Wanted PictureWanted() {
-    pngfile::Wanted wanted;
-    wanted.colourToo = true;
-    wanted.maxWidth = pc::FrameWidth;
-    wanted.maxHeight = pc::FrameHeight;
-    wanted.acceptSize = PictureSize;
-    wanted.texts = {SpareByteKeyword};
-    return wanted;
-}
-
-pngfile::Image SheetFromSet(const SetBytes& set, int columns, bool transparent) {
-    pngfile::Image sheet;
+image::Image SheetFromSet(const SetBytes& set, int columns, bool transparent) {
+    image::Image sheet;
     sheet.width = Side * columns;
     sheet.height = Side * SheetRows(columns);
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
@@ -84,7 +63,7 @@ std::uint8_t NearestEditorColour(std::uint8_t red, std::uint8_t green, std::uint
     return nearest::NearestIn(editorpalette::EditorPalette, r, g, b);
 }
 
-bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std::string& why) {
+bool SetFromSheet(const image::Image& sheet, SetBytes& set, bool byColour, std::string& why) {
     int columns = 0;
     if (!SheetColumns(sheet.width, sheet.height, columns, why)) return false;
     if (sheet.indexed && !byColour) {
@@ -115,13 +94,13 @@ bool SetFromSheet(const pngfile::Image& sheet, SetBytes& set, bool byColour, std
     return true;
 }
 
-int EntriesUnlikeEditor(const pngfile::Image& sheet, const SetBytes& set, int& first) {
+int EntriesUnlikeEditor(const image::Image& sheet, const SetBytes& set, int& first) {
     std::array<bool, 256> used{};
     for (const std::uint8_t index : set) used[index] = true;
     int count = 0;
     first = -1;
     for (std::size_t e = 0; e < used.size() && e < sheet.palette.size(); ++e) {
-        const pngfile::Colour& c = sheet.palette[e];
+        const image::Colour& c = sheet.palette[e];
         const editorpalette::Rgb six{To6(c.red), To6(c.green), To6(c.blue)};
         if (!used[e] || six == editorpalette::EditorPalette[e]) continue;
         if (first < 0) first = static_cast<int>(e);
@@ -130,9 +109,9 @@ int EntriesUnlikeEditor(const pngfile::Image& sheet, const SetBytes& set, int& f
     return count;
 }
 
-pngfile::Image PictureFromBtm(const BtmBytes& btm, bool& clamped) {
+image::Image PictureFromBtm(const BtmBytes& btm, bool& clamped) {
     clamped = false;
-    pngfile::Image picture;
+    image::Image picture;
     picture.width = pc::FrameWidth;
     picture.height = pc::FrameHeight;
     for (std::size_t e = 0; e < BtmPaletteBytes; e += 3) {
@@ -154,16 +133,16 @@ bool PictureSize(std::uint32_t width, std::uint32_t height, std::string& why) {
     return false;
 }
 
-bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& why) {
+bool BtmFromPicture(const image::Image& picture, BtmBytes& btm, std::string& why) {
     if (!PictureSize(picture.width, picture.height, why)) return false;
-    pngfile::Image indexed;
+    image::Image indexed;
     if (!picture.indexed) {
         indexed = picture;
         if (!IndexColours(indexed, why)) return false;
     }
-    const pngfile::Image& source = picture.indexed ? picture : indexed;
+    const image::Image& source = picture.indexed ? picture : indexed;
     int spare = 0;
-    const pngfile::Text* found = nullptr;
+    const image::Text* found = nullptr;
     for (const auto& text : picture.texts) {
         if (text.keyword != SpareByteKeyword) continue;
         int value = -1;
@@ -193,7 +172,7 @@ bool BtmFromPicture(const pngfile::Image& picture, BtmBytes& btm, std::string& w
     return true;
 }
 
-bool IndexColours(pngfile::Image& picture, std::string& why) {
+bool IndexColours(image::Image& picture, std::string& why) {
     if (picture.indexed) return true;
     const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
     std::size_t clear = 0, firstClear = 0;
@@ -220,7 +199,7 @@ bool IndexColours(pngfile::Image& picture, std::string& why) {
     }
     constexpr std::uint16_t Unplaced = 0xffff;
     std::vector<std::uint16_t> entryOf(sorted.size(), Unplaced);
-    pngfile::Image indexed;
+    image::Image indexed;
     indexed.width = picture.width;
     indexed.height = picture.height;
     indexed.texts = std::move(picture.texts);
@@ -239,7 +218,7 @@ bool IndexColours(pngfile::Image& picture, std::string& why) {
     return true;
 }
 
-pngfile::Image Fitted(const pngfile::Image& image, int side) {
+image::Image Fitted(const image::Image& image, int side) {
     const std::uint64_t w = image.width, h = image.height, n = static_cast<std::uint64_t>(side);
     std::uint64_t width = w, height = h;
     if (w <= n && h <= n) {
@@ -253,7 +232,7 @@ pngfile::Image Fitted(const pngfile::Image& image, int side) {
         height = n;
         width = std::max<std::uint64_t>(1, (w * n + h / 2) / h);
     }
-    pngfile::Image fitted = image;
+    image::Image fitted = image;
     fitted.width = static_cast<std::uint32_t>(width);
     fitted.height = static_cast<std::uint32_t>(height);
     fitted.pixels.assign(width * height, 0);
@@ -265,4 +244,4 @@ pngfile::Image Fitted(const pngfile::Image& image, int side) {
     return fitted;
 }
 
-}  // namespace formats
+}  // namespace layouts
