@@ -227,6 +227,25 @@ CASES = [
 ]
 
 
+def planted_by_nobody(folder):
+    """A shared sticky folder where another user left a recovery file of the
+    set, newer than any of the user's own."""
+    os.chmod(folder, 0o1777)
+    path = os.path.join(folder, "Tiles.set.save")
+    write(folder, "Tiles.set.save", OTHER, time.time() + 3600)
+    os.chown(path, nobody().pw_uid, nobody().pw_gid)
+
+
+# Only root can give a file to another user.
+if nobody() is not None:
+    CASES.append(("--recover, another user's file in a shared folder", ["--recover", "Tiles"], planted_by_nobody, [],
+                  2, ignored(b"Tiles.set.save", b"it belongs to another user") +
+                  b"tiledit: no recovery file of Tiles holds tiles that differ from its set (looked for Tiles.set.save "
+                  b"or in <state>/tiledit/)\n", {"Tiles.set.save": OTHER}, False))
+else:
+    print("skipped: --recover, another user's file in a shared folder (only root can give a file to another user)")
+
+
 def send(proc, sig):
     try:
         os.kill(proc.pid, sig)
