@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/options.h"
 #include "platform/host/printable.h"
 

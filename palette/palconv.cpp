@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "palette/input.h"
-#include "palette/palettefile.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
 #include "tool/program.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "palette/input.h"
-#include "palette/palettefile.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/printable.h"
 #include "pngfile/pngfile.h"
 #include "tilecheck/check.h"

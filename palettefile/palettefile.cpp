@@ -1,4 +1,4 @@
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 
 #include <array>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <new>
 #include <string_view>
 
-#include "palette/kinds.h"
+#include "palettefile/kinds.h"
 #include "platform/host/wholefile.h"
 #include "pngfile/pngfile.h"
 

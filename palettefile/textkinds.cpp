@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "palette/kinds.h"
+#include "palettefile/kinds.h"
 #include "platform/host/printable.h"
 
 namespace palettefile::kinds {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "tool/program.h"
 
 namespace paletteinput {

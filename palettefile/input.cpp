@@ -1,4 +1,4 @@
-#include "palette/input.h"
+#include "palettefile/input.h"
 
 #include <cstdint>
 #include <vector>
