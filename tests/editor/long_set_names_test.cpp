@@ -38,6 +38,7 @@ TEST_F(LongSetNameTest, ASetOpenedByItsPathKeepsItsLongName) {
         EXPECT_EQ(message, "") << "no hint: the file was opened";
         EXPECT_EQ(Memory(), tiles);
         EXPECT_EQ(tileset::SetName, "longname");
+        EXPECT_EQ(rec.title, "tiledit - longname_tiles.set") << "the title names the file edited";
         EXPECT_NE(rec.record.console.find("Current file name-\x1b[10]longname\n\x1b[1]File found\n"), std::string::npos)
             << rec.record.console;
         Release();
