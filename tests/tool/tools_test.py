@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Every command-line tool as the shared program skeleton makes it, from one
-table of the tools: --help, an unknown option, an empty value, a number out
-of its range, --version, an output that is an input by any name or link, the line of
-memory that runs out; standard input and output by "-" and by the names of
+table of the tools: --help, --version, an unknown option, an empty value, a
+number out of its range, an output that is an input by any name or link, the
+line of memory that runs out; standard input and output by "-" and by the names of
 the program's own streams, special files refused as outputs; control
 characters in names and values shown as '?' in one line (tiledit's and
 pcx2btm's lines too).
