@@ -39,7 +39,7 @@ awk 'BEGIN { x = 11
     for (c = 0; c < 1000; c++) {
       x = (x * 1103515245 + 12345) % 2147483648; r = int(x / 65536) % 100
       v = r < 20 ? -1 : r < 30 ? -2147483648 + r % 20 : r % 20
-      line = line (c ? "," : "") v
+      line = line (c ? "," : "") sprintf("%d", v)
     }
     print line
   } }' >level.csv
