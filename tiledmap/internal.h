@@ -10,15 +10,13 @@
 
 namespace tiledmap::detail {
 
-// A string of the map's shown in a reason: quoted, control bytes escaped.
+// A string of the map's shown in a reason: quoted, its control characters
+// shown as every program shows them.
 std::string Shown(std::string_view text);
 
 // The whole of a regular file of at most kMaxFileBytes, with a UTF-8 BOM
 // taken off; devices, FIFOs and files with a NUL byte are refused.
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& reason);
-// A regular file opened for reading without blocking on a FIFO or a device
-// (those are refused); -1 with reason set.
-int OpenRegular(const std::string& path, uint64_t* size, std::string& reason);
 
 // A map file's folder, and a path the map gives resolved against it.
 std::string FolderOf(const std::string& path);
