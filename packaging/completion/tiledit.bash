@@ -75,6 +75,13 @@ set2pcx   --help        -                  show the usage
 set2pcx   --version     -                  show the version
 set2pcx   1             files=.set         the set
 set2pcx   2             files=.PCX         the PCX to write
+set2tsx   --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
+set2tsx   --transparent -                  colour 0 transparent
+set2tsx   --format      words=xml/json     the kind of tileset
+set2tsx   --help        -                  show the usage
+set2tsx   --version     -                  show the version
+set2tsx   1             files=.set         the set
+set2tsx   2             files=.tsx/.tsj    the tileset to write
 '
 
 # The lines of the description for PROGRAM, as "slot kind meaning".
@@ -323,4 +330,4 @@ _tiledit_complete() {
     return 0
 }
 
-complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx
+complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx set2tsx
