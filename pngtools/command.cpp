@@ -58,7 +58,7 @@ void StartRun(const Program& program, const std::string& in) {
 Parsed Parse(int argc, char** argv, const Program& program, const std::vector<Option>& options, std::string& in,
              std::string& out) {
     std::vector<pc::options::Option> table;
-    for (const Option& o : options) table.push_back({o.name, o.flag, o.value});
+    for (const Option& o : options) table.push_back({o.name, o.flag, o.value, o.values});
     const std::string version = std::string(program.name) + " " + Version;
     const pc::options::Program texts = {program.name, program.usage, version.c_str()};
     // Every name is read, so that a third is refused rather than ignored.

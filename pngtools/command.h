@@ -26,11 +26,13 @@ struct Program {
 };
 
 // An option: a flag sets *flag, one with a value (--columns N or
-// --columns=N) sets *value; an empty value is refused.
+// --columns=N) sets *value; an empty value is refused. One that may be
+// given again adds each value to *values.
 struct Option {
     const char* name;
     bool* flag = nullptr;
     std::string* value = nullptr;
+    std::vector<std::string>* values = nullptr;
 };
 
 enum class Parsed { Run, Answered, Wrong };

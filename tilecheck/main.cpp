@@ -10,6 +10,7 @@
 #include "pngtools/command.h"
 #include "pngtools/formats.h"
 #include "tilecheck/check.h"
+#include "tilecheck/levelrun.h"
 #include "tilecheck/picture.h"
 #include "tilecheck/report.h"
 
@@ -18,21 +19,30 @@ namespace {
 constexpr command::Program Program = {
     .name = "tilecheck",
     .usage =
-    "Usage: tilecheck [--pairs | --twins] [--png FILE [--scale N]] [--palette FILE]\n"
-    "                 [--fail-on seams=X,twins] NAME.set\n"
+    "Usage: tilecheck [--map MAP [--tileset NAME] [--replace-twins OUT]] [--pairs | --twins]\n"
+    "                 [--png FILE [--scale N]] [--palette FILE] [--fail-on seams=X,twins] NAME.set\n"
     "Reports how the non-empty tiles of NAME.set meet to the right and below,\n"
     "themselves included (a score of 1.00 or more: the seam shows), and which\n"
     "tiles repeat another one as it is or turned, mirrored or flipped.\n"
+    "With --map, about the level instead: the pairs that a Tiled map puts side\n"
+    "by side, with Tiled's flips, and the twins among the tiles it uses.\n"
     "\n"
-    "  --pairs             instead, one line a pair: A, B, right|below, score\n"
+    "  --map MAP           a Tiled map (.tmx, .tmj, or a layer's .csv) that uses the set\n"
+    "  --tileset NAME      the map's tileset that is the set, when it has several\n"
+    "  --replace-twins OUT a copy of the map with each twin's cells the tile it\n"
+    "                      repeats, flipped to the same picture\n"
+    "  --pairs             instead, one line a pair: A, B, right|below, score (with\n"
+    "                      --map: arrangements, count and first cell added)\n"
     "  --twins             instead, one line a pair of twins: A, B, the commands\n"
     "                      that turn A into B (same, rotate, mirror, flip, ...)\n"
-    "  --png FILE          also a picture: each tile tiled 3x3, marked\n"
+    "  --png FILE          also a picture: each tile tiled 3x3, marked (the level)\n"
     "  --scale N           the picture's scale, 1 to 4 (2)\n"
     "  --palette FILE      the colours of a palette file that palconv reads,\n"
     "                      instead of tiledit's\n"
     "  --fail-on seams=X   exit 1 when a tile's seam with itself scores above X\n"
-    "  --fail-on twins     exit 1 when two tiles are twins (both: seams=X,twins)\n"
+    "                      (with --map: any seam of the level)\n"
+    "  --fail-on twins     exit 1 when two tiles are twins (both: seams=X,twins;\n"
+    "                      given again, the gates add up)\n"
     "  --help              show this text\n"
     "  --version           show the version\n",
     .outExt = nullptr,
@@ -45,14 +55,19 @@ int Misused(const std::string& what) { return pc::options::Wrong({Program.name, 
 int main(int argc, char** argv) {
     bool pairs = false, twins = false;
     // The command line takes no empty value: an empty one was not given.
-    std::string pngName, scaleText, paletteName, failOnText, in, unused;
+    std::string pngName, scaleText, paletteName, in, unused;
+    levelrun::Request level;
+    std::vector<std::string> failOnTexts;
     switch (command::Parse(argc, argv, Program,
                            {{"--pairs", &pairs},
                             {"--twins", &twins},
                             {"--png", nullptr, &pngName},
                             {"--scale", nullptr, &scaleText},
                             {"--palette", nullptr, &paletteName},
-                            {"--fail-on", nullptr, &failOnText}},
+                            {"--fail-on", nullptr, nullptr, &failOnTexts},
+                            {"--map", nullptr, &level.map},
+                            {"--tileset", nullptr, &level.tileset},
+                            {"--replace-twins", nullptr, &level.replaceTwins}},
                            in, unused)) {
         case command::Parsed::Answered: return command::Written;
         case command::Parsed::Wrong: return command::Misused;
@@ -65,9 +80,13 @@ int main(int argc, char** argv) {
         return Misused("--scale takes 1 to 4, not \"" + scaleText + "\"");
     if (!scaleText.empty() && !wantPicture) return Misused("--scale goes with --png");
     report::FailOn failOn;
-    if (!failOnText.empty() && !report::ParseFailOn(failOnText, failOn))
-        return Misused("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
-                       failOnText + "\"");
+    for (const std::string& text : failOnTexts)
+        if (!report::ParseFailOn(text, failOn))
+            return Misused("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
+                           text + "\"");
+    if (level.map.empty() && (!level.tileset.empty() || !level.replaceTwins.empty()))
+        return Misused(std::string(level.tileset.empty() ? "--replace-twins" : "--tileset") + " goes with --map");
+    if (const std::string wrong = levelrun::Wrong(level); !wrong.empty()) return Misused(wrong);
 
     std::string why;
     tilecheck::Palette palette = editorpalette::EditorPalette;
@@ -80,6 +99,10 @@ int main(int argc, char** argv) {
     if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
     const tilecheck::Tiles tiles = tilecheck::TilesOf(set.data());
     const tilecheck::Findings findings = tilecheck::Check(tiles, palette);
+    if (!level.map.empty()) {
+        level = {level.map, level.tileset, level.replaceTwins, pngName, scale, pairs, twins, failOn, in};
+        return levelrun::Run(Program, level, tiles, findings, palette);
+    }
 
     if (wantPicture) {
         std::vector<std::uint8_t> png;

@@ -1,0 +1,167 @@
+#include "tilecheck/level.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tilecheck/flips.h"
+
+namespace level {
+
+namespace {
+
+// What each distinct pair needs while the map is walked: how often, and
+// where first; its score comes after the walk, once.
+struct Tally {
+    std::uint64_t count = 0;
+    Cell first;
+    std::uint64_t order = 0;  // the first cell's place in the walk
+};
+
+constexpr std::size_t TallyIndex(int side, int a, int b) {
+    return (static_cast<std::size_t>(side) * Placements + static_cast<std::size_t>(a)) * Placements +
+           static_cast<std::size_t>(b);
+}
+
+}  // namespace
+
+bool PlacementOf(const tiledmap::Map& map, std::uint32_t raw, const std::array<bool, TileCount>& empty,
+                 int& placement) {
+    const std::int64_t tile = tiledmap::TileOf(map, raw);
+    if (tile >= TileCount) return false;
+    placement = tile < 0 || empty[static_cast<std::size_t>(tile)]
+                    ? NoTile
+                    : static_cast<int>(tile) * Arrangements + flips::ArrangementOf(flips::Of(raw));
+    return true;
+}
+
+bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
+           const tilecheck::Palette& palette, Findings& f, std::string& why) {
+    f = Findings{};
+    std::vector<Tally> tallies(2 * Placements * Placements);
+    std::uint64_t order = 0;
+    for (std::uint32_t l = 0; l < map.layers.size(); ++l) {
+        const tiledmap::Layer& layer = map.layers[l];
+        const std::uint32_t width = layer.bounds.width, height = layer.bounds.height;
+        // Each cell's placement is worked out once, the row below read a row
+        // ahead of the one it meets.
+        std::vector<int> row(width), below(width);
+        const auto place = [&](std::uint32_t y, std::vector<int>& into) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t raw = layer.gids[static_cast<std::size_t>(y) * width + x];
+                if (raw == 0) {
+                    into[x] = NoTile;
+                    continue;
+                }
+                if (!PlacementOf(map, raw, set.empty, into[x])) {
+                    why = "tile " + std::to_string(tiledmap::TileOf(map, raw)) + " at " +
+                          Named(map, {l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y}) +
+                          ", past the 20 of the set";
+                    return false;
+                }
+                const std::int64_t tile = tiledmap::TileOf(map, raw);
+                if (tile >= 0) {
+                    const Cell cell{l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y};
+                    if (f.uses[tile]++ == 0) f.firstUse[tile] = cell;
+                    ++f.cells;
+                }
+            }
+            return true;
+        };
+        if (height > 0 && !place(0, below)) return false;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            row.swap(below);
+            if (y + 1 < height && !place(y + 1, below)) return false;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const int a = row[x];
+                if (a == NoTile) continue;
+                const auto tally = [&](int side, int b) {
+                    Tally& t = tallies[TallyIndex(side, a, b)];
+                    if (t.count++ == 0) {
+                        t.first = {l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y};
+                        t.order = order++;
+                    }
+                };
+                if (x + 1 < width && row[x + 1] != NoTile) tally(0, row[x + 1]);
+                if (y + 1 < height && below[x] != NoTile) tally(1, below[x]);
+            }
+        }
+    }
+
+    // The placed tiles as they stand, and the strength inside each.
+    const auto& arrangements = tilecheck::Arrangements();
+    std::vector<tilecheck::Tile> placed(Placements);
+    std::array<std::array<int, Placements>, 2> inside{};
+    std::array<bool, Placements> made{};
+    tilecheck::Scorer scorer(palette);
+    const auto arranged = [&](int p) -> const tilecheck::Tile& {
+        if (!made[p]) {
+            placed[p] = tilecheck::Arranged(tiles[p / Arrangements], arrangements[p % Arrangements]);
+            for (tilecheck::Side side : tilecheck::Sides)
+                inside[static_cast<int>(side)][p] = scorer.Inside(placed[p], side);
+            made[p] = true;
+        }
+        return placed[p];
+    };
+    std::vector<std::pair<std::uint64_t, Pair>> found;
+    for (int side = 0; side < 2; ++side)
+        for (int a = 0; a < Placements; ++a)
+            for (int b = 0; b < Placements; ++b) {
+                const Tally& t = tallies[TallyIndex(side, a, b)];
+                if (t.count == 0) continue;
+                const auto s = tilecheck::Sides[side];
+                const tilecheck::Tile& ta = arranged(a);
+                const tilecheck::Tile& tb = arranged(b);
+                found.push_back({t.order, {a, b, s, scorer.Score(ta, inside[side][a], tb, inside[side][b], s),
+                                           t.count, t.first}});
+            }
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [o, pair] : found) f.pairs.push_back(pair);
+
+    // Twins among the used tiles: each twin with the lowest used tile it
+    // repeats, which the set's check finds first.
+    std::array<bool, TileCount> taken{};
+    for (const tilecheck::Twin& twin : set.twins) {
+        if (f.uses[twin.a] == 0 || f.uses[twin.b] == 0 || taken[twin.b] || taken[twin.a]) continue;
+        taken[twin.b] = true;
+        f.twins.push_back({twin.a, twin.b, twin.arrangement, f.uses[twin.b], f.firstUse[twin.b]});
+    }
+    std::sort(f.twins.begin(), f.twins.end(), [](const Twin& x, const Twin& y) { return x.twin < y.twin; });
+    return true;
+}
+
+std::uint32_t Replaced(const tiledmap::Map& map, const Findings& findings, std::uint32_t raw) {
+    const std::int64_t tile = tiledmap::TileOf(map, raw);
+    for (const Twin& twin : findings.twins) {
+        if (tile != twin.twin) continue;
+        // The cell shows the twin arranged as its flips say, and the twin is
+        // the tile arranged: the tile with both arrangements, one after the
+        // other.
+        const int shown = flips::Composed(flips::ArrangementOf(flips::Of(raw)), twin.arrangement);
+        return flips::Bits(flips::FlipsOf(shown)) | (raw & tiledmap::kHexTurn) |
+               (map.tileset().firstgid + static_cast<std::uint32_t>(twin.tile));
+    }
+    return raw;
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '\\') {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", u);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Named(const tiledmap::Map& map, const Cell& cell) {
+    const std::string at = "(" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")";
+    if (map.layers.size() < 2) return at;
+    return "\"" + Printable(map.layers[cell.layer].name) + "\" " + at;
+}
+
+}  // namespace level
