@@ -54,13 +54,13 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
                 }
                 if (!PlacementOf(map, raw, set.empty, into[x])) {
                     why = "tile " + std::to_string(tiledmap::TileOf(map, raw)) + " at " +
-                          Named(map, {l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y}) +
+                          Named(map, CellOf(l, layer, x, y)) +
                           ", past the 20 of the set";
                     return false;
                 }
                 const std::int64_t tile = tiledmap::TileOf(map, raw);
                 if (tile >= 0) {
-                    const Cell cell{l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y};
+                    const Cell cell = CellOf(l, layer, x, y);
                     if (f.uses[tile]++ == 0) f.firstUse[tile] = cell;
                     ++f.cells;
                 }
@@ -77,7 +77,7 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
                 const auto tally = [&](int side, int b) {
                     Tally& t = tallies[TallyIndex(side, a, b)];
                     if (t.count++ == 0) {
-                        t.first = {l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y};
+                        t.first = CellOf(l, layer, x, y);
                         t.order = order++;
                     }
                 };

@@ -27,6 +27,10 @@ struct Cell {
     std::uint32_t layer = 0;
     std::int64_t x = 0, y = 0;
 };
+// Cell (x, y) of a layer's data, counted from its bounds' corner.
+inline Cell CellOf(std::uint32_t l, const tiledmap::Layer& layer, std::uint32_t x, std::uint32_t y) {
+    return {l, layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + static_cast<std::int64_t>(y)};
+}
 
 struct Pair {
     int a, b;  // placements

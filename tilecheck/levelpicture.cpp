@@ -42,8 +42,11 @@ bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tileche
     for (int p = 0; p < level::Placements; ++p)
         placed[p] = tilecheck::Arranged(tiles[p / level::Arrangements], arrangements[p % level::Arrangements]);
 
-    const auto origin = [&](std::int64_t x, std::int64_t y) {
-        return std::pair<int, int>{static_cast<int>((x - map.bounds.x) * cell), static_cast<int>((y - map.bounds.y) * cell)};
+    // Where a cell of a layer lies in the picture.
+    const auto origin = [&](const tiledmap::Layer& layer, std::uint32_t x, std::uint32_t y) {
+        const level::Cell c = level::CellOf(0, layer, x, y);
+        return std::pair<int, int>{static_cast<int>((c.x - map.bounds.x) * cell),
+                                   static_cast<int>((c.y - map.bounds.y) * cell)};
     };
     for (const tiledmap::Layer& layer : map.layers)
         for (std::uint32_t y = 0; y < layer.bounds.height; ++y)
@@ -53,7 +56,7 @@ bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tileche
                 if (tile < 0 || tile >= level::TileCount) continue;
                 const tilecheck::Tile& t =
                     placed[tile * level::Arrangements + flips::ArrangementOf(flips::Of(raw))];
-                const auto [x0, y0] = origin(layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y);
+                const auto [x0, y0] = origin(layer, x, y);
                 for (int py = 0; py < cell; ++py) {
                     std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(y0 + py) * out.width + x0;
                     for (int px = 0; px < cell; ++px) row[px] = sheet.entry[t[(py / s) * TileSide + px / s]];
@@ -74,7 +77,7 @@ bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tileche
             for (std::uint32_t x = 0; x < layer.bounds.width; ++x) {
                 const int a = placement(x, y);
                 if (a == level::NoTile) continue;
-                const auto [x0, y0] = origin(layer.bounds.x + static_cast<std::int64_t>(x), layer.bounds.y + y);
+                const auto [x0, y0] = origin(layer, x, y);
                 // Over the pixels on both sides of the seam, as the set's
                 // picture marks its wrap seams.
                 if (x + 1 < layer.bounds.width) {
