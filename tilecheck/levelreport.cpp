@@ -33,10 +33,6 @@ std::string FlipLetters(flips::Flips f) {
     return letters.empty() ? "-" : letters;
 }
 
-std::string Column(const std::string& text, std::size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 1, ' ');
-}
-
 std::string Marked(const tilecheck::Exact& score) {
     const int h = score.Hundredths();
     return tilecheck::ScoreText(h) + (h >= Shows ? "*" : " ");
@@ -79,7 +75,7 @@ std::string Report(const std::string& mapName, const std::string& setName, const
     if (f.pairs.empty() && f.twins.empty()) return out + "no tiles side by side\n";
 
     out += "seam score: 0.00 where nothing stands out, 1.00 or more where the seam shows (marked *)\n\n";
-    out += "pairs side by side: tile A, tile B beside it, score, times, first cell\n";
+    out += "tile arranged          beside it                  side    score    times  first cell\n";
     // Those that show first: the highest scores first, of equal scores the
     // one met first.
     std::vector<const level::Pair*> order;
@@ -90,11 +86,11 @@ std::string Report(const std::string& mapName, const std::string& setName, const
     });
     std::uint64_t showing = 0, places = 0;
     for (const level::Pair* pair : order) {
-        char count[24];
-        std::snprintf(count, sizeof count, "%8" PRIu64, pair->count);
-        out += Column(Placement(pair->a), 24) + Column(Placement(pair->b), 24) +
-               Column(tilecheck::SideName(pair->side), 6) + Column(Marked(pair->score), 8) + count + "  " +
-               level::Named(map, pair->first) + "\n";
+        char row[160];
+        std::snprintf(row, sizeof row, "%4d %-20s %4d %-20s  %-5s %7s %8" PRIu64 "  ", pair->a / Arrangements,
+                      ArrangementName(pair->a), pair->b / Arrangements, ArrangementName(pair->b),
+                      tilecheck::SideName(pair->side), Marked(pair->score).c_str(), pair->count);
+        out += row + level::Named(map, pair->first) + "\n";
         if (pair->score.Hundredths() >= Shows) {
             ++showing;
             places += pair->count;
