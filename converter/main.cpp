@@ -16,7 +16,6 @@ constexpr pc::options::Program Program = {
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n",
-    "pcx2btm 1.0.0",
 };
 
 }  // namespace

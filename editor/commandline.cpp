@@ -25,7 +25,6 @@ constexpr pc::options::Program Program = {
     "                  same size; the default), nearest or whole (multiples only)\n"
     "  --help          show this text\n"
     "  --version       show the version\n",
-    "tiledit 1.0.0",
 };
 
 }  // namespace

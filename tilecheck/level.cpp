@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/printable.h"
 #include "tilecheck/flips.h"
 
 namespace level {
@@ -143,25 +144,14 @@ std::uint32_t Replaced(const tiledmap::Map& map, const Findings& findings, std::
     return raw;
 }
 
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f || c == '\\') {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", u);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+std::string LayerName(const tiledmap::Map& map, const Cell& cell) {
+    return pc::host::Printable(map.layers[cell.layer].name);
 }
 
 std::string Named(const tiledmap::Map& map, const Cell& cell) {
     const std::string at = "(" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")";
     if (map.layers.size() < 2) return at;
-    return "\"" + Printable(map.layers[cell.layer].name) + "\" " + at;
+    return "\"" + LayerName(map, cell) + "\" " + at;
 }
 
 }  // namespace level

@@ -71,9 +71,9 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
 std::uint32_t Replaced(const tiledmap::Map& map, const Findings& findings, std::uint32_t raw);
 
 // A cell named for a person: "(x,y)", with the layer's name when the map
-// has more than one layer; a layer's name shown with control characters
-// escaped.
+// has more than one layer.
 std::string Named(const tiledmap::Map& map, const Cell& cell);
-std::string Printable(const std::string& text);
+// A layer's name as every line shows a name from outside.
+std::string LayerName(const tiledmap::Map& map, const Cell& cell);
 
 }  // namespace level

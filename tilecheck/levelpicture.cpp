@@ -22,7 +22,7 @@ std::size_t At(int side, int a, int b) {
 }  // namespace
 
 bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
-          const level::Findings& findings, const tilecheck::Palette& palette, int scale, pngfile::Image& image,
+          const level::Findings& findings, const tilecheck::Palette& palette, int scale, image::Image& image,
           std::string& why) {
     const std::uint64_t side = static_cast<std::uint64_t>(TileSide) * static_cast<std::uint64_t>(scale);
     const std::uint64_t width = map.bounds.width * side, height = map.bounds.height * side;
@@ -33,7 +33,7 @@ bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tileche
     }
     picture::Sheet sheet =
         picture::Blank(tiles, palette, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    pngfile::Image& out = sheet.image;
+    image::Image& out = sheet.image;
     const int s = scale, cell = static_cast<int>(side);
 
     // Each tile in each arrangement, once.

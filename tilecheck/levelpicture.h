@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pngtools/pngfile.h"
+#include "image/image.h"
 #include "tilecheck/level.h"
 
 namespace levelpicture {
@@ -16,7 +16,7 @@ namespace levelpicture {
 constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 26;
 
 bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
-          const level::Findings& findings, const tilecheck::Palette& palette, int scale, pngfile::Image& image,
+          const level::Findings& findings, const tilecheck::Palette& palette, int scale, image::Image& image,
           std::string& why);
 
 }  // namespace levelpicture

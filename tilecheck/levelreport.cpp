@@ -115,7 +115,7 @@ std::string PairLines(const tiledmap::Map& map, const Findings& f) {
                ArrangementName(pair.b) + '\t' + tilecheck::SideName(pair.side) + '\t' +
                tilecheck::ScoreText(pair.score.Hundredths()) + '\t' + Number(pair.count) + '\t' +
                std::to_string(pair.first.x) + '\t' + std::to_string(pair.first.y) + '\t' +
-               level::Printable(map.layers[pair.first.layer].name) + '\n';
+               level::LayerName(map, pair.first) + '\n';
     return out;
 }
 
@@ -126,7 +126,7 @@ std::string TwinLines(const tiledmap::Map& map, const Findings& f) {
                tilecheck::Arrangements()[twin.arrangement].name + '\t' +
                FlipLetters(flips::FlipsOf(twin.arrangement)) + '\t' + Number(twin.count) + '\t' +
                std::to_string(twin.first.x) + '\t' + std::to_string(twin.first.y) + '\t' +
-               level::Printable(map.layers[twin.first.layer].name) + '\n';
+               level::LayerName(map, twin.first) + '\n';
     return out;
 }
 

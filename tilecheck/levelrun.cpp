@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/files.h"
-#include "platform/host/save.h"
+#include "platform/host/printable.h"
+#include "pngfile/pngfile.h"
 #include "tilecheck/level.h"
 #include "tilecheck/levelpicture.h"
 #include "tilecheck/levelreport.h"
@@ -44,47 +44,45 @@ std::string Wrong(const Request& r) {
     return "";
 }
 
-int Run(const command::Program& program, const Request& r, const tilecheck::Tiles& tiles,
-        const tilecheck::Findings& set, const tilecheck::Palette& palette) {
+int Run(tool::Run& run, const Request& r, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
+        const tilecheck::Palette& palette) {
     std::string why;
+    // The map is an input: no save writes over it.
+    run.Reading(r.map);
     tiledmap::Map map;
-    if (!tiledmap::Load(r.map, r.tileset, map, why)) return command::Fail(program, r.map, why);
+    if (!tiledmap::Load(r.map, r.tileset, map, why)) return run.Fail(r.map, why);
     level::Findings findings;
-    if (!level::Check(map, tiles, set, palette, findings, why)) return command::Fail(program, r.map, why);
+    if (!level::Check(map, tiles, set, palette, findings, why)) return run.Fail(r.map, why);
 
     if (!r.png.empty()) {
-        pngfile::Image image;
+        image::Image image;
         std::vector<std::uint8_t> png;
         if (!levelpicture::Draw(map, tiles, set, findings, palette, r.scale, image, why) ||
-            !pngfile::Write(image, png, why))
-            return command::Fail(program, r.png, why);
-        if (pc::files::SameFile(r.png, r.map)) return command::Fail(program, r.png, "not written: it is the map itself");
-        // The picture can be made again from the set and the map: not flushed.
-        if (const int e = pc::files::SaveWhole(r.png, png.data(), png.size(), pc::files::Durable::Never))
-            return command::Fail(program, r.png, std::string("not written: ") + std::strerror(e));
+            !pngfile::Write(image, png, why) || !run.Save(r.png, png, why))
+            return run.Fail(r.png, why);
     }
     if (!r.replaceTwins.empty()) {
         std::string bytes;
         const auto mapping = [&](std::uint32_t raw) { return level::Replaced(map, findings, raw); };
-        if (!tiledmap::Rewrite(r.map, r.replaceTwins, mapping, bytes, why))
-            return command::Fail(program, r.map, why);
-        if (pc::files::SameFile(r.replaceTwins, r.map))
-            return command::Fail(program, r.replaceTwins, "not written: it is the map itself");
-        if (!command::Save(r.replaceTwins, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), why))
-            return command::Fail(program, r.replaceTwins, why);
+        if (!tiledmap::Rewrite(r.map, r.replaceTwins, mapping, bytes, why)) return run.Fail(r.map, why);
+        // The copy is made again from the map and the set: saved as a
+        // converter's output.
+        if (!run.Save(r.replaceTwins, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), why))
+            return run.Fail(r.replaceTwins, why);
     }
 
+    const std::string mapName = pc::host::Printable(r.map);
     std::string text = r.pairs   ? levelreport::PairLines(map, findings)
                        : r.twins ? levelreport::TwinLines(map, findings)
-                                 : levelreport::Report(r.map, r.set, map, findings);
-    if (!r.pairs && !r.twins && !r.replaceTwins.empty()) text += levelreport::Replaced(r.replaceTwins, findings);
+                                 : levelreport::Report(mapName, pc::host::Printable(r.set), map, findings);
+    if (!r.pairs && !r.twins && !r.replaceTwins.empty())
+        text += levelreport::Replaced(pc::host::Printable(r.replaceTwins), findings);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return command::Fail(program, "standard output", std::strerror(errno));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return run.Fail("standard output", std::strerror(errno));
 
     const std::string failure = levelreport::Failure(map, findings, r.failOn);
-    if (!failure.empty()) return command::Fail(program, r.map, failure);
-    return command::Written;
+    if (!failure.empty()) return run.Fail(r.map, failure);
+    return tool::Written;
 }
 
 }  // namespace levelrun

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pngtools/command.h"
 #include "tilecheck/check.h"
 #include "tilecheck/report.h"
+#include "tool/program.h"
 
 namespace levelrun {
 
@@ -25,7 +25,7 @@ struct Request {
 std::string Wrong(const Request& request);
 
 // The exit code.
-int Run(const command::Program& program, const Request& request, const tilecheck::Tiles& tiles,
-        const tilecheck::Findings& set, const tilecheck::Palette& palette);
+int Run(tool::Run& run, const Request& request, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
+        const tilecheck::Palette& palette);
 
 }  // namespace levelrun

@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "palette/palettefile.h"
-#include "platform/host/options.h"
-#include "platform/host/save.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "platform/host/printable.h"
+#include "pngfile/pngfile.h"
 #include "tilecheck/check.h"
 #include "tilecheck/levelrun.h"
 #include "tilecheck/picture.h"
 #include "tilecheck/report.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     .name = "tilecheck",
     .usage =
     "Usage: tilecheck [--map MAP [--tileset NAME] [--replace-twins OUT]] [--pairs | --twins]\n"
@@ -45,82 +45,77 @@ constexpr command::Program Program = {
     "                      given again, the gates add up)\n"
     "  --help              show this text\n"
     "  --version           show the version\n",
-    .outExt = nullptr,
-    .inputOnly = true};
-
-int Misused(const std::string& what) { return pc::options::Wrong({Program.name, Program.usage, ""}, what); }
+    .names = tool::Names::InOnly};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool pairs = false, twins = false;
-    // The command line takes no empty value: an empty one was not given.
-    std::string pngName, scaleText, paletteName, in, unused;
-    levelrun::Request level;
+    // 0: not given (the command line takes no empty value, nor a scale of 0).
+    int scale = 0;
+    std::string pngName, paletteName;
     std::vector<std::string> failOnTexts;
-    switch (command::Parse(argc, argv, Program,
-                           {{"--pairs", &pairs},
-                            {"--twins", &twins},
-                            {"--png", nullptr, &pngName},
-                            {"--scale", nullptr, &scaleText},
-                            {"--palette", nullptr, &paletteName},
-                            {"--fail-on", nullptr, nullptr, &failOnTexts},
-                            {"--map", nullptr, &level.map},
-                            {"--tileset", nullptr, &level.tileset},
-                            {"--replace-twins", nullptr, &level.replaceTwins}},
-                           in, unused)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-    if (pairs && twins) return Misused("--pairs and --twins: choose one");
-    const bool wantPicture = !pngName.empty();
-    int scale = picture::DefaultScale;
-    if (!scaleText.empty() && !command::Number(scaleText, picture::MinScale, picture::MaxScale, scale))
-        return Misused("--scale takes 1 to 4, not \"" + scaleText + "\"");
-    if (!scaleText.empty() && !wantPicture) return Misused("--scale goes with --png");
-    report::FailOn failOn;
-    for (const std::string& text : failOnTexts)
-        if (!report::ParseFailOn(text, failOn))
-            return Misused("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
-                           text + "\"");
-    if (level.map.empty() && (!level.tileset.empty() || !level.replaceTwins.empty()))
-        return Misused(std::string(level.tileset.empty() ? "--replace-twins" : "--tileset") + " goes with --map");
-    if (const std::string wrong = levelrun::Wrong(level); !wrong.empty()) return Misused(wrong);
+    levelrun::Request level;
+    const auto job = [&](tool::Run& run) {
+        if (pairs && twins) return run.Wrong("--pairs and --twins: choose one");
+        const bool wantPicture = !pngName.empty();
+        if (scale != 0 && !wantPicture) return run.Wrong("--scale goes with --png");
+        if (scale == 0) scale = picture::DefaultScale;
+        report::FailOn failOn;
+        for (const std::string& text : failOnTexts)
+            if (!report::ParseFailOn(text, failOn))
+                return run.Wrong("--fail-on takes seams=X (a score such as 0.5), twins, or both joined by a comma, not \"" +
+                                 text + "\"");
+        if (level.map.empty() && (!level.tileset.empty() || !level.replaceTwins.empty()))
+            return run.Wrong(std::string(level.tileset.empty() ? "--replace-twins" : "--tileset") + " goes with --map");
+        if (const std::string wrong = levelrun::Wrong(level); !wrong.empty()) return run.Wrong(wrong);
 
-    std::string why;
-    tilecheck::Palette palette = editorpalette::EditorPalette;
-    if (!paletteName.empty()) {
-        palettefile::Palette file;
-        if (!palettefile::Load(paletteName, "", file, why)) return command::Fail(Program, paletteName, why);
-        for (int i = 0; i < palettefile::MaxEntries; ++i) palette[i] = {file.vga[i][0], file.vga[i][1], file.vga[i][2]};
-    }
-    formats::SetBytes set;
-    if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
-    const tilecheck::Tiles tiles = tilecheck::TilesOf(set.data());
-    const tilecheck::Findings findings = tilecheck::Check(tiles, palette);
-    if (!level.map.empty()) {
-        level = {level.map, level.tileset, level.replaceTwins, pngName, scale, pairs, twins, failOn, in};
-        return levelrun::Run(Program, level, tiles, findings, palette);
-    }
+        std::string why;
+        tilecheck::Palette palette = editorpalette::EditorPalette;
+        if (!paletteName.empty()) {
+            run.Reading(paletteName);
+            palettefile::Palette file;
+            if (!palettefile::Load(paletteName, "", file, why)) return run.Fail(paletteName, why);
+            for (int i = 0; i < palettefile::MaxEntries; ++i)
+                palette[i] = {file.vga[i][0], file.vga[i][1], file.vga[i][2]};
+        }
+        run.Reading(run.in);
+        layouts::SetBytes set;
+        if (!run.ReadExact(run.in, set.data(), set.size(), "a set file", why)) return run.Fail(run.in, why);
+        const tilecheck::Tiles tiles = tilecheck::TilesOf(set.data());
+        const tilecheck::Findings findings = tilecheck::Check(tiles, palette);
+        if (!level.map.empty()) {
+            level = {level.map, level.tileset, level.replaceTwins, pngName, scale, pairs, twins, failOn, run.in};
+            return levelrun::Run(run, level, tiles, findings, palette);
+        }
 
-    if (wantPicture) {
-        std::vector<std::uint8_t> png;
-        if (!pngfile::Write(picture::Draw(tiles, findings, palette, scale), png, why))
-            return command::Fail(Program, pngName, why);
-        // The picture can be made again from the set: not flushed.
-        if (const int e = pc::files::SaveWhole(pngName, png.data(), png.size(), pc::files::Durable::Never))
-            return command::Fail(Program, pngName, std::string("not written: ") + std::strerror(e));
-    }
+        if (wantPicture) {
+            std::vector<std::uint8_t> png;
+            if (!pngfile::Write(picture::Draw(tiles, findings, palette, scale), png, why) ||
+                !run.Save(pngName, png, why))
+                return run.Fail(pngName, why);
+        }
 
-    const std::string text = pairs   ? report::PairLines(findings)
-                             : twins ? report::TwinLines(findings)
-                                     : report::Report(in, findings);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return command::Fail(Program, "standard output", std::strerror(errno));
+        const std::string text = pairs   ? report::PairLines(findings)
+                                 : twins ? report::TwinLines(findings)
+                                         : report::Report(pc::host::Printable(run.in), findings);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return run.Fail("standard output", std::strerror(errno));
 
-    const std::string failure = report::Failure(findings, failOn);
-    if (!failure.empty()) return command::Fail(Program, in, failure);
-    return command::Written;
+        const std::string failure = report::Failure(findings, failOn);
+        if (!failure.empty()) return run.Fail(run.in, failure);
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program,
+                      {{"--pairs", &pairs},
+                       {"--twins", &twins},
+                       {"--png", &pngName},
+                       {"--scale", picture::MinScale, picture::MaxScale, &scale},
+                       {"--palette", &paletteName},
+                       {"--fail-on", &failOnTexts},
+                       {"--map", &level.map},
+                       {"--tileset", &level.tileset},
+                       {"--replace-twins", &level.replaceTwins}},
+                      job);
 }

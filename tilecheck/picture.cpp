@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "pngtools/formats.h"
+#include "tool/layouts.h"
 #include "tileops/nearest.h"
 
 namespace picture {
@@ -66,7 +66,7 @@ std::array<std::uint8_t, 256> Entries(const tilecheck::Tiles& tiles, const Palet
 }
 
 struct Canvas {
-    pngfile::Image& image;
+    image::Image& image;
 
     // A rectangle in picture pixels.
     void Fill(int x, int y, int width, int height, std::uint8_t index) {
@@ -84,22 +84,22 @@ Sheet Blank(const tilecheck::Tiles& tiles, const Palette& palette, std::uint32_t
     sheet.image.width = width;
     sheet.image.height = height;
     for (const auto& c : colours)
-        sheet.image.palette.push_back({formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue)});
+        sheet.image.palette.push_back({layouts::To8(c.red), layouts::To8(c.green), layouts::To8(c.blue)});
     sheet.markers = static_cast<std::uint8_t>(colours.size());
     sheet.image.palette.insert(sheet.image.palette.end(), MarkerColours.begin(), MarkerColours.end());
     sheet.image.pixels.assign(static_cast<std::size_t>(width) * height, sheet.Marked(Background));
     return sheet;
 }
 
-void Fill(pngfile::Image& image, int x, int y, int width, int height, std::uint8_t index) {
+void Fill(image::Image& image, int x, int y, int width, int height, std::uint8_t index) {
     Canvas{image}.Fill(x, y, width, height, index);
 }
 
-pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
+image::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
                     int scale) {
     Sheet sheet = Blank(tiles, palette, static_cast<std::uint32_t>(Width * scale),
                         static_cast<std::uint32_t>(Height * scale));
-    pngfile::Image& image = sheet.image;
+    image::Image& image = sheet.image;
     const auto& entry = sheet.entry;
     const auto marker = [&](Marker m) { return sheet.Marked(m); };
     Canvas canvas{image};

@@ -2,13 +2,14 @@
 #include <cstdio>
 
 #include "palette/palettefile.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pngfile/pngfile.h"
 #include "tiledtools/tileset.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "set2tsx",
     "Usage: set2tsx [--palette FILE] [--transparent] [--format xml|json] IN.set [OUT.tsx]\n"
     "Writes IN.set as a Tiled tileset: OUT.tsx, and beside it the sheet that\n"
@@ -25,11 +26,6 @@ constexpr command::Program Program = {
     "  --version          show the version\n",
     ".tsx"};
 
-int Misused(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", Program.name, what.c_str());
-    return command::Misused;
-}
-
 std::string BaseName(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,49 +35,46 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
     bool transparent = false;
-    std::string paletteName, formatText, in, out;
-    switch (command::Parse(argc, argv, Program,
-                           {{"--palette", nullptr, &paletteName},
-                            {"--transparent", &transparent},
-                            {"--format", nullptr, &formatText}},
-                           in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-    using tiledtileset::Format;
-    Format format = tiledtileset::NamesJson(out) ? Format::Json : Format::Xml;
-    if (formatText == "json") {
-        // OUT left to its default follows the format.
-        if (out == command::DefaultOutput(in, Program.outExt)) out = command::DefaultOutput(in, ".tsj");
-        format = Format::Json;
-    } else if (formatText == "xml") {
-        format = Format::Xml;
-    } else if (!formatText.empty()) {
-        return Misused("--format takes xml or json, not \"" + formatText + "\"");
-    }
-    const std::string sheetPath = tiledtileset::SheetPath(out);
-    const std::string sheetName = BaseName(sheetPath);
+    std::string paletteName, formatText;
+    const auto job = [&](tool::Run& run) {
+        using tiledtileset::Format;
+        Format format = tiledtileset::NamesJson(run.out) ? Format::Json : Format::Xml;
+        if (formatText == "json") {
+            // OUT left to its default follows the format.
+            if (run.names.size() == 1) run.out = tool::DefaultOutput(run.in, ".tsj");
+            format = Format::Json;
+        } else if (formatText == "xml") {
+            format = Format::Xml;
+        } else if (!formatText.empty()) {
+            return run.Wrong("--format takes xml or json, not \"" + formatText + "\"");
+        }
+        const std::string sheetPath = tiledtileset::SheetPath(run.out);
+        const std::string sheetName = BaseName(sheetPath);
 
-    std::string why;
-    formats::SetBytes set;
-    if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
-    pngfile::Image sheet = formats::SheetFromSet(set, formats::DefaultColumns, transparent);
-    if (!paletteName.empty()) {
-        palettefile::Palette file;
-        if (!palettefile::Load(paletteName, "", file, why)) return command::Fail(Program, paletteName, why);
-        for (int i = 0; i < palettefile::MaxEntries; ++i)
-            sheet.palette[i] = {formats::To8(file.vga[i][0]), formats::To8(file.vga[i][1]), formats::To8(file.vga[i][2])};
-    }
-    if (!tiledtileset::Holds(format, sheetName))
-        return command::Fail(Program, sheetPath, "a control character in the name, which a .tsx cannot hold");
-    const std::string text = tiledtileset::Text(format, tiledtileset::Stem(in), sheetName);
+        std::string why;
+        layouts::SetBytes set;
+        if (!run.ReadExact(run.in, set.data(), set.size(), "a set file", why)) return run.Fail(run.in, why);
+        image::Image sheet = layouts::SheetFromSet(set, layouts::DefaultColumns, transparent);
+        if (!paletteName.empty()) {
+            run.Reading(paletteName);
+            palettefile::Palette file;
+            if (!palettefile::Load(paletteName, "", file, why)) return run.Fail(paletteName, why);
+            for (int i = 0; i < palettefile::MaxEntries; ++i)
+                sheet.palette[i] = {layouts::To8(file.vga[i][0]), layouts::To8(file.vga[i][1]),
+                                    layouts::To8(file.vga[i][2])};
+        }
+        if (!tiledtileset::Holds(format, sheetName))
+            return run.Fail(sheetPath, "a control character in the name, which a .tsx cannot hold");
+        const std::string text = tiledtileset::Text(format, tiledtileset::Stem(run.in), sheetName);
 
-    // The sheet first: a tileset is never left naming a sheet that is not there.
-    std::vector<std::uint8_t> png;
-    if (!pngfile::Write(sheet, png, why) || !command::Save(sheetPath, png, why))
-        return command::Fail(Program, sheetPath, why);
-    if (!command::Save(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), why))
-        return command::Fail(Program, out, why);
-    return command::Written;
+        // The sheet first: a tileset is never left naming a sheet that is not there.
+        std::vector<std::uint8_t> png;
+        if (!pngfile::Write(sheet, png, why) || !run.Save(sheetPath, png, why)) return run.Fail(sheetPath, why);
+        if (!run.Save(run.out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), why))
+            return run.Fail(run.out, why);
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program,
+                      {{"--palette", &paletteName}, {"--transparent", &transparent}, {"--format", &formatText}},
+                      job);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pngtools/formats.h"
+#include "tool/layouts.h"
 
 namespace tiledtileset {
 
@@ -10,9 +10,9 @@ namespace {
 
 constexpr int Side = tileset::TileSide;
 constexpr int Count = tileset::TileCount;
-constexpr int Columns = formats::DefaultColumns;
+constexpr int Columns = layouts::DefaultColumns;
 constexpr int ImageWidth = Side * Columns;
-constexpr int ImageHeight = Side * formats::SheetRows(Columns);
+constexpr int ImageHeight = Side * layouts::SheetRows(Columns);
 
 std::size_t NameStart(const std::string& path) {
     const auto slash = path.rfind('/');

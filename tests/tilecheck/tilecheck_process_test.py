@@ -235,6 +235,8 @@ def test_fail_on():
         # fix.set's wrap seams: 1 right 6.00, 15 below 5.33, 14 right 1.00; twins.
         cases = [
             ("fix.set", "seams=6", 0, None),
+            ("fix.set", "seams=6.000", 0, None),
+            ("fix.set", "seams=5.9999", 1, "wrap seams above 5.9999: 1 right 6.00\n"),
             ("fix.set", "seams=5.99", 1, "wrap seams above 5.99: 1 right 6.00\n"),
             ("fix.set", "seams=1", 1, "wrap seams above 1.00: 1 right 6.00, 15 below 5.33\n"),
             ("fix.set", "seams=0.99", 1, "wrap seams above 0.99: 1 right 6.00, 14 right 1.00, 15 below 5.33\n"),
@@ -258,6 +260,15 @@ def test_fail_on():
         err = result.stderr.decode()
         check(err.startswith("tilecheck: fix.set: wrap seams above 5.99: 1 right 6.00; twins: 5 and 6, ") and
               err.count("\n") == 1, "both reasons on one line: %r" % err)
+        # Given twice, the gates add up, in either order; of two thresholds
+        # the lower holds.
+        for args in (["--fail-on", "seams=5.99", "--fail-on", "twins"], ["--fail-on", "twins", "--fail-on=seams=5.99"],
+                     ["--fail-on", "seams=100", "--fail-on", "seams=5.99,twins"]):
+            result = run(*args, "fix.set", cwd=cwd)
+            err = result.stderr.decode()
+            check(result.returncode == 1 and
+                  err.startswith("tilecheck: fix.set: wrap seams above 5.99: 1 right 6.00; twins: 5 and 6, ") and
+                  err.count("\n") == 1, "%s: exit %d %r" % (args, result.returncode, err))
 
 
 def write_gpl(path, palette):
