@@ -100,11 +100,13 @@ std::string Report(const std::string& mapName, const std::string& setName, const
            Number(places) + (places == 1 ? " place\n" : " places\n");
     if (f.twins.empty()) return out + "twins among the tiles used: none\n";
     out += "twins among the tiles used:\n";
-    for (const level::Twin& twin : f.twins)
-        out += "tile " + std::to_string(twin.twin) + " is tile " + std::to_string(twin.tile) + " " +
-               Done[twin.arrangement] + ": with " + flips::Named(flips::FlipsOf(twin.arrangement)) + " on tile " +
-               std::to_string(twin.tile) + " in its " + Cells(twin.count) + ", tile " + std::to_string(twin.twin) +
-               "'s slot is free\n";
+    for (const level::Twin& twin : f.twins) {
+        const flips::Flips flipped = flips::FlipsOf(twin.arrangement);
+        const std::string tile = "tile " + std::to_string(twin.tile);
+        out += "tile " + std::to_string(twin.twin) + " is " + tile + " " + Done[twin.arrangement] + ": with " +
+               (flipped == 0 ? tile : std::string(flips::Named(flipped)) + " on " + tile) + " in its " +
+               Cells(twin.count) + ", tile " + std::to_string(twin.twin) + "'s slot is free\n";
+    }
     return out;
 }
 

@@ -63,6 +63,9 @@ tilecheck --png         files=.png         a marked picture
 tilecheck --scale       numbers=1-4        the picture scale
 tilecheck --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
 tilecheck --fail-on     words=seams=/twins/twins,seams=  exit 1 on seams or twins
+tilecheck --map         files=.tmx/.tmj/.json/.csv  a Tiled map that uses the set
+tilecheck --tileset     value              the tileset of the map that is the set
+tilecheck --replace-twins files=.tmx/.tmj  a copy of the map without its twins
 tilecheck --help        -                  show the usage
 tilecheck --version     -                  show the version
 tilecheck 1             files=.set         the set
