@@ -517,7 +517,8 @@ def test_replace_twins():
         _, _, _, uses = expected(tiles, layers, width, palette=editor_palette(folder))
         write_tmx(os.path.join(folder, "level.tmx"), width, height, layers, "base64-zstd")
         write_tmj(os.path.join(folder, "level.tmj"), width, height, layers, "array")
-        for name, copy in (("level.tmx", "copy.tmx"), ("level.tmj", "copy.tmj")):
+        write_tmx(os.path.join(folder, "infinite.tmx"), width, height, layers, "base64-gzip", infinite=(-21, -5))
+        for name, copy in (("level.tmx", "copy.tmx"), ("level.tmj", "copy.tmj"), ("infinite.tmx", "copy-inf.tmx")):
             result = run_map(name, "--replace-twins", copy, "fix.set", cwd=folder)
             free = [t for t in range(20) if not uses[t] or t in (4, 5)]
             check(result.returncode == 0 and result.stdout.decode().endswith(
@@ -541,6 +542,10 @@ def test_wrong_command_lines_and_maps():
         width, height, layers = level_layers()
         write_tmx(os.path.join(folder, "level.tmx"), width, height, layers, "csv")
         write(os.path.join(folder, "past.csv"), "0,1\n25,-1\n")
+        # Two chunks far apart: a picture of the whole area would be huge.
+        far = [0] * (64000 * 2)
+        far[0], far[-1] = 1, 2
+        write_tmx(os.path.join(folder, "far.tmx"), 64000, 2, [("ground", far)], "base64-zlib", infinite=(-32000, 0))
         cases = [
             (["--tileset", "fix", "fix.set"], 2, "tilecheck: --tileset goes with --map"),
             (["--replace-twins", "c.tmx", "fix.set"], 2, "tilecheck: --replace-twins goes with --map"),
@@ -549,6 +554,7 @@ def test_wrong_command_lines_and_maps():
             (["--map", "level.tmx", "--tileset", "fix", "--replace-twins", "level.tmx", "fix.set"], 1,
              "tilecheck: level.tmx: not written"),
             (["--map", "missing.tmx", "fix.set"], 1, "tilecheck: missing.tmx: "),
+            (["--map", "far.tmx", "--tileset", "fix", "--png", "c.png", "fix.set"], 1, "tilecheck: c.png: a picture of "),
             (["--map", "past.csv", "fix.set"], 1, "tilecheck: past.csv: tile 25 at (0,1), past the 20 of the set"),
             (["--map", "level.tmx", "--tileset", "nothere", "fix.set"], 1, "tilecheck: level.tmx: "),
         ]
@@ -558,7 +564,7 @@ def test_wrong_command_lines_and_maps():
             err = result.stderr.decode().splitlines()
             check(result.returncode == code and result.stdout == b"" and len(err) == 1 and err[0].startswith(starts),
                   "%s: exit %d %r" % (args, result.returncode, err))
-            check(not any(os.path.exists(os.path.join(folder, n)) for n in ("c.tmx", "c.tmj", "c.csv")),
+            check(not any(os.path.exists(os.path.join(folder, n)) for n in ("c.tmx", "c.tmj", "c.csv", "c.png")),
                   "%s: a copy was written" % args)
         check(open(os.path.join(folder, "level.tmx"), "rb").read() == before, "the map was written over")
     finally:
