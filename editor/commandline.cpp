@@ -50,14 +50,12 @@ int Parse(int argc, char** argv, Options& options) {
 
 int ReadPalette(Options& options) {
     if (options.palette.empty()) return pc::options::Run;
-    palettefile::Palette file;
+    editorpalette::Palette colours{};
     std::string why;
-    if (!palettefile::Load(options.palette, "", file, why)) {
+    if (!palettefile::LoadColours(options.palette, colours, why)) {
         std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
         return pc::options::Misused;
     }
-    editorpalette::Palette colours{};
-    for (int e = 0; e < palettefile::MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
     options.gameColours = colours;
     return pc::options::Run;
 }

@@ -27,13 +27,6 @@ constexpr tool::Program Program = {
 
 using palettefile::Kind;
 
-// A palette that these kinds cannot hold a count of is written as 256
-// entries, the rest black.
-bool KeepsCount(Kind kind) {
-    return kind == Kind::Gpl || kind == Kind::Jasc || kind == Kind::Act || kind == Kind::Hex ||
-           kind == Kind::PaintNet;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,10 +35,10 @@ int main(int argc, char** argv) {
         const std::string& in = run.in;
         const std::string& out = run.out;
         Kind inKind{}, outKind{};
-        if (!inFormat.empty() && (!palettefile::KindNamed(inFormat, inKind) || inKind == Kind::Editor))
+        if (!inFormat.empty() && !palettefile::KindNamed(inFormat, inKind))
             return run.Wrong("--in-format " + inFormat + " is not a kind of palette file");
         if (!format.empty()) {
-            if (!palettefile::KindNamed(format, outKind) || outKind == Kind::Pcx)
+            if (!palettefile::KindNamed(format, outKind) || palettefile::RowOf(outKind).write == nullptr)
                 return run.Wrong("--format " + format + " is not a kind that palconv writes");
         } else if (!palettefile::KindOfOutput(out, outKind)) {
             return run.Wrong(out + ": its extension names no kind of palette file; give one with --format");
@@ -55,19 +48,16 @@ int main(int argc, char** argv) {
         palettefile::Palette palette;
         if (!palettefile::Load(in, inFormat, palette, why)) return run.Fail(in, why);
 
-        std::vector<std::uint8_t> bytes;
-        if (outKind == Kind::Btm) {
-            bytes.resize(palettefile::BtmFileBytes);
-            if (!run.ReadExact(out, bytes.data(), bytes.size(), "a .btm picture", why) ||
-                !palettefile::IntoBtm(palette, bytes, why))
-                return run.Fail(out, why);
-        } else if (!palettefile::Encode(palette, outKind, bytes, why)) {
-            return run.Fail(out, why);
-        }
+        // A name or comment that the output keeps must be one line: the input says where it is not.
+        if (!palettefile::Keeps(palette, outKind, why)) return run.Fail(in, why);
+        const palettefile::KindRow& row = palettefile::RowOf(outKind);
+        std::vector<std::uint8_t> bytes(row.into);
+        if (row.into != 0 && !run.ReadExact(out, bytes.data(), bytes.size(), row.what, why)) return run.Fail(out, why);
+        if (!palettefile::Encode(palette, outKind, bytes, why)) return run.Fail(out, why);
         if (!run.Save(out, bytes, why)) return run.Fail(out, why);
         if (palette.count < palettefile::MaxEntries)
             run.Note(in, std::to_string(palette.count) + (palette.count == 1 ? " entry" : " entries") +
-                             (KeepsCount(outKind) ? "" : "; the rest of the 256 written black"));
+                             (row.keepsCount ? "" : "; the rest of the 256 written black"));
         return tool::Written;
     };
     return tool::Main(argc, argv, Program, {{"--format", &format}, {"--in-format", &inFormat}}, job);

@@ -8,8 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "screen/editorpalette.h"
 
 namespace palettefile {
 
@@ -23,22 +26,59 @@ struct Palette {
     std::array<std::string, 256> names{};                // where the kind holds names
     std::string title;                                   // GPL Name / comments where kept
     std::vector<std::string> comments;                   // GPL '#' and Paint.NET ';' lines, after the mark
+    // The first line of the file (from 1) whose name, title or comment
+    // holds a carriage return, which no text palette can write back; 0 for
+    // none.
+    struct {
+        int name = 0, title = 0, comment = 0;
+    } brokenAt;
 };
 
-// The kinds of palette file. Btm, Pcx and Editor are read only by content
-// or name; Btm is also written, into an existing picture.
-enum class Kind { Gpl, Jasc, Act, Vga, Raw, PaintNet, Hex, Png, Btm, Pcx, Editor };
+// The kinds of palette file, one row each in Kinds().
+enum class Kind { Gpl, Jasc, Act, Vga, Raw, PaintNet, Hex, Png, Btm, Pcx };
 
-// "gpl", "jasc", "act", "vga", "raw", "paintnet", "hex", "png" (and "btm",
-// "pcx" for reading); false for any other name.
+// What a kind writes of a palette beyond its colours, as KindRow::texts.
+namespace texts {
+constexpr unsigned Names = 1, Title = 2, Comments = 4;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct KindRow {
+    Kind kind;
+    const char* name;        // as --format and --in-format name it
+    const char* extensions;  // of its files, "/" between; an output named so is written as this kind
+    const char* what;        // in a reason
+    bool keepsCount;         // a palette of fewer than 256 entries is written as it is, not padded with black
+    unsigned texts;          // of texts:: the ones written
+    // Whether the file is of this kind by its content: the rows are tried
+    // in order, and the first whose test holds reads it. Null: only when named.
+    bool (*detect)(const std::uint8_t* data, std::size_t size);
+    // A file that has this kind's mark but lacks what is read, tried after
+    // every row's `detect`, so that its reason says what it lacks.
+    bool (*lacking)(const std::uint8_t* data, std::size_t size);
+    bool (*read)(const std::uint8_t* data, std::size_t size, Palette& out, std::string& reason);
+    // Null where palettes are not written as this kind. Where `into` is not
+    // 0, the palette is written into an existing file of that many bytes,
+    // which `bytes` holds; else `bytes` becomes the whole file.
+    bool (*write)(const Palette& palette, Bytes& bytes, std::string& reason);
+    std::size_t into;
+};
+
+// Every kind, in the order its content is tried.
+std::span<const KindRow> Kinds();
+const KindRow& RowOf(Kind kind);
+
+// The kind that `name` names (a row's name); false for any other name.
 bool KindNamed(const std::string& name, Kind& kind);
 const char* KindName(Kind kind);
-// The kind an output file's extension asks for (.gpl .pal .act .txt .hex
-// .png .btm, any letter case); false where the name says nothing.
+// The kind that an output file's extension asks for (a written kind's
+// extensions, any letter case); false where the name says nothing.
 bool KindOfOutput(const std::string& path, Kind& kind);
 
-// Reads a palette of any input kind, found from the content (inFormat "" ) or as named;
-// the name "editor" gives tiledit's own 256 colours. False with a one-line reason.
+// Reads a palette of any kind, found from the content (inFormat "") or as
+// named; the name "editor" gives tiledit's own 256 colours. False with a
+// one-line reason; a file too big or out of memory is a reason too.
 bool Load(const std::string& path, const std::string& inFormat, Palette& out, std::string& reason);
 // The same from bytes in memory; `kind` tells what was found.
 bool Parse(const std::uint8_t* data, std::size_t size, const std::string& inFormat, Palette& out, Kind& kind,
@@ -47,10 +87,19 @@ bool Parse(const std::uint8_t* data, std::size_t size, const std::string& inForm
 // tiledit's own 256 colours, as the editor screen sets them.
 Palette EditorColours();
 
-// The palette as a file of `kind` (not Btm, Pcx or Editor). Kinds that hold
-// a count keep it; the others are padded to 256 entries with black.
-bool Encode(const Palette& palette, Kind kind, std::vector<std::uint8_t>& bytes, std::string& reason);
+// A palette file as the 256 colours that tiledit and tilecheck show tiles
+// in: read as Load reads it, entries past its count black.
+bool LoadColours(const std::string& path, editorpalette::Palette& colours, std::string& reason);
+
+// Whether a palette read from a file can be written as `kind`: false, with
+// the line of the input and why, where a text that the kind keeps holds a
+// carriage return. The reason is about the input, not the output.
+bool Keeps(const Palette& palette, Kind kind, std::string& reason);
+
+// The palette as a file of `kind` (see KindRow::write). Kinds that keep a
+// count keep it; the others are padded to 256 entries with black.
+bool Encode(const Palette& palette, Kind kind, Bytes& bytes, std::string& reason);
 // The 768 palette bytes of a .btm picture replaced, its pixels kept.
-bool IntoBtm(const Palette& palette, std::vector<std::uint8_t>& btm, std::string& reason);
+bool IntoBtm(const Palette& palette, Bytes& btm, std::string& reason);
 
 }  // namespace palettefile

@@ -2,11 +2,18 @@
 // content says the kind is, and damaged files refused in one line.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "palette/palettefile.h"
+#include "platform/host/files.h"
 #include "screen/editorpalette.h"
 
 namespace {
@@ -281,6 +288,68 @@ TEST(PaletteFiles, ABtmTakesThePaletteAndKeepsItsPixels) {
     EXPECT_TRUE(std::all_of(btm.begin() + 6, btm.begin() + 768, [](std::uint8_t v) { return v == 0; }));
     Bytes shortBtm(100);
     EXPECT_FALSE(palettefile::IntoBtm(p, shortBtm, why));
+}
+
+// A folder of its own for a test's files, removed after it.
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "palettefile-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name, const std::string& content) const {
+        const std::string file = path + "/" + name;
+        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    }
+};
+
+TEST(PaletteFiles, AFileBecomesTheColoursTilesAreShownIn) {
+    Folder folder;
+    const std::string two = folder.File("two.pal", "JASC-PAL\n0100\n2\n252 0 0\n0 0 8\n");
+    editorpalette::Palette colours;
+    colours.fill({9, 9, 9});
+    std::string why;
+    ASSERT_TRUE(palettefile::LoadColours(two, colours, why)) << why;
+    EXPECT_EQ(colours[0], (editorpalette::Rgb{63, 0, 0}));
+    EXPECT_EQ(colours[1], (editorpalette::Rgb{0, 0, 2}));
+    for (int e = 2; e < 256; ++e) EXPECT_EQ(colours[e], editorpalette::Rgb{}) << "entry " << e << " is not black";
+    ASSERT_TRUE(palettefile::LoadColours("editor", colours, why)) << why;
+    EXPECT_EQ(colours, editorpalette::EditorPalette);
+
+    const editorpalette::Palette before = colours;
+    EXPECT_FALSE(palettefile::LoadColours(folder.path + "/none.gpl", colours, why));
+    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_EQ(colours, before) << "a refused file changes no colour";
+}
+
+// What reading the file itself can meet, each said in the one line.
+TEST(PaletteFiles, AFileThatCannotBeReadWhole) {
+    Folder folder;
+    const std::string gpl = folder.File("p.gpl", "GIMP Palette\n1 2 3\n");
+    const std::string huge = folder.File("huge.png", "");
+    std::filesystem::resize_file(huge, (16u << 20) + 1);
+    struct Case {
+        const char* name;
+        std::string path;
+        int fault;  // injected into the first read, 0 for none
+        std::string reason;
+    } cases[] = {
+        {"bigger than any palette", huge, 0, "16777217 bytes, more than any palette file"},
+        {"a folder", folder.path, 0, "Is a directory"},
+        {"memory runs out", gpl, ENOMEM, "out of memory"},
+        {"the disk fails", gpl, EIO, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        if (c.fault != 0) pc::files::InjectFault(pc::files::Op::Read, c.fault);
+        Palette p = Sample(2, 1);
+        std::string why;
+        EXPECT_FALSE(palettefile::Load(c.path, "", p, why)) << c.name;
+        pc::files::ClearFaults();
+        EXPECT_EQ(why, c.reason) << c.name;
+        EXPECT_EQ(p.count, 0) << c.name;
+    }
 }
 
 }  // namespace
