@@ -1,7 +1,8 @@
 #!/bin/sh
 # tilecheck --map, whole process: a 1000x1000-cell layer (.csv, as `tiled
 # --export-map csv` writes it) checked against a plain C loop that takes the
-# file's numbers with strtol (bench/csv_floor.c), and the peak memory
+# file's numbers with strtol (bench/csv_floor.c, the map reader's floor in
+# bench/tiledmap_bench.sh too), and the peak memory
 # against a check of a one-cell map, all in the same interleaved rounds
 # (bench/proctime.c).
 #

@@ -3,6 +3,7 @@
 #include "tiledmap/internal.h"
 
 #include <array>
+#include <cstring>
 
 #include <zlib.h>
 #include <zstd.h>
@@ -207,28 +208,29 @@ bool CellsFromBase64(std::string_view text, Compression c, size_t cells, uint32_
   std::string bytes;
   if (!DecodeBase64(text, bytes, reason)) return false;
   const size_t size = cells * 4;
-  std::string inflated;
-  std::string_view raw = bytes;
-  if (c != Compression::None) {
-    inflated.resize(size);
-    auto* dst = reinterpret_cast<unsigned char*>(inflated.data());
-    size_t got = 0;
+  // Inflated straight into the layer's cells, then put in the machine's
+  // order where they lie: no second copy of a large layer.
+  auto* dst = reinterpret_cast<unsigned char*>(out);
+  size_t got = bytes.size();
+  if (c == Compression::None) {
+    if (got == size) std::memcpy(dst, bytes.data(), size);
+  } else {
     const bool ok = c == Compression::Zstd ? Unzstd(bytes, dst, size, got, reason)
                                            : Inflate(bytes, c == Compression::Gzip, dst, size, got, reason);
     if (!ok) return false;
-    inflated.resize(got);
-    raw = inflated;
   }
-  if (raw.size() % 4 != 0) {
+  if (got % 4 != 0) {
     reason = "its data ends within a cell";
     return false;
   }
-  if (raw.size() != size) {
-    reason = raw.size() > size ? MoreReason(cells) : CountReason(raw.size() / 4, cells);
+  if (got != size) {
+    reason = got > size ? MoreReason(cells) : CountReason(got / 4, cells);
     return false;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
-  for (size_t k = 0; k < cells; ++k) out[k] = LittleEndian(p + 4 * k);
+  for (size_t k = 0; k < cells; ++k) {
+    const uint32_t v = LittleEndian(dst + 4 * k);
+    std::memcpy(dst + 4 * k, &v, 4);
+  }
   return true;
 }
 

@@ -155,7 +155,6 @@ bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
   map.height = reader.rows;
   layer.name = StemOf(path);
   layer.bounds = Rect{0, 0, map.width, map.height};
-  layer.gids.shrink_to_fit();
   map.layers.push_back(std::move(layer));
   Tileset tileset;
   tileset.name = StemOf(path);

@@ -30,8 +30,8 @@ bool Finish(Map& map, std::string& reason) {
   const auto past = [&](uint32_t gid) -> std::string {
     auto it = std::upper_bound(order.begin(), order.end(), gid,
                                [](uint32_t g, const Tileset* t) { return g < t->firstgid; });
-    if (it == order.begin()) return order.empty() ? "no tileset" : "no tileset (the first begins at " +
-                                                                       std::to_string(order.front()->firstgid) + ")";
+    if (it == order.begin())
+      return order.empty() ? "in no tileset" : "in no tileset (the first begins at " + std::to_string(order.front()->firstgid) + ")";
     const Tileset& t = **(it - 1);
     if (t.tilecount == 0 || t.image.empty() || gid - t.firstgid < t.tilecount) return {};
     return "past tileset " + Shown(t.name) + " (gids " + std::to_string(t.firstgid) + " to " +
@@ -48,7 +48,7 @@ bool Finish(Map& map, std::string& reason) {
         const int64_t x = layer.bounds.x + static_cast<int64_t>(k % layer.bounds.width);
         const int64_t y = layer.bounds.y + static_cast<int64_t>(k / layer.bounds.width);
         reason = "layer " + Shown(layer.name) + ": gid " + std::to_string(gid) + " at (" + std::to_string(x) + "," +
-                 std::to_string(y) + ") has " + why;
+                 std::to_string(y) + ") is " + why;
         return false;
       }
       auto it = std::upper_bound(order.begin(), order.end(), gid,

@@ -1,71 +1,87 @@
-// Tiled's JSON: the .tmj map and the .tsj tileset, read with RapidJSON into
-// a document; the same walk rewrites a map's cells in the document, which is
-// then written back.
+// Tiled's JSON: the .tmj map and the .tsj tileset, parsed with simdjson
+// (whose document is read-only); a copy is the document written out again,
+// the cells of its tile layers given anew in the order the read met them.
 #include "tiledmap/internal.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
+#include <charconv>
+
+#include <simdjson.h>
 
 namespace tiledmap::detail {
 
 namespace {
 
-using rapidjson::Value;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+using Type = simdjson::dom::element_type;
 
-// Iterative, so that a deep nesting is no deeper stack; numbers exactly as
-// written, so that a copy keeps them.
-constexpr unsigned kParse = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 constexpr int kMaxDepth = 64;
 
-bool ParseJson(std::string& bytes, rapidjson::Document& doc, std::string& reason) {
-  doc.Parse<kParse>(bytes.data(), bytes.size());
-  if (doc.HasParseError()) {
-    reason = std::string("not well-formed JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) +
-             " at offset " + std::to_string(doc.GetErrorOffset()) + ")";
+bool ParseJson(std::string& bytes, simdjson::dom::parser& parser, element& root, std::string& reason) {
+  // The parser reads past the end in blocks: the padding it needs is there.
+  bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+  if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(root)) {
+    reason = std::string("not well-formed JSON (") + simdjson::error_message(error) + ")";
     return false;
   }
-  if (!doc.IsObject()) {
+  if (root.type() != Type::OBJECT) {
     reason = "not a JSON object";
     return false;
   }
   return true;
 }
 
-const Value* Member(const Value& object, const char* name) {
-  if (!object.IsObject()) return nullptr;
-  const auto it = object.FindMember(name);
-  return it == object.MemberEnd() ? nullptr : &it->value;
+// The first member of that name, as every reader of the format takes it.
+bool Member(element node, const char* name, element& value) {
+  object o;
+  return !node.get_object().get(o) && !o.at_key(name).get(value);
 }
 
-std::string StringOf(const Value& object, const char* name, const char* fallback = "") {
-  const Value* v = Member(object, name);
-  return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : fallback;
+std::string StringOf(element node, const char* name, const char* fallback = "") {
+  element v;
+  std::string_view text;
+  return Member(node, name, v) && !v.get_string().get(text) ? std::string(text) : fallback;
 }
 
-bool IntOf(const Value& object, const char* name, int32_t& value) {
-  const Value* v = Member(object, name);
-  if (!v || !v->IsInt()) return false;
-  value = v->GetInt();
+bool IntOf(element node, const char* name, int32_t& value) {
+  element v;
+  int64_t number = 0;
+  if (!Member(node, name, v) || v.get_int64().get(number) || number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<int32_t>(number);
   return true;
 }
 
-bool SideOf(const Value& object, const char* name, const char* what, uint32_t& side, std::string& reason) {
-  const Value* v = Member(object, name);
-  if (!v || !v->IsInt()) {
+bool SideOf(element node, const char* name, const char* what, uint32_t& side, std::string& reason) {
+  int32_t value = 0;
+  if (!IntOf(node, name, value)) {
     reason = std::string(what) + " is not a whole number";
     return false;
   }
-  return ParseSide(std::to_string(v->GetInt()), what, side, reason);
+  return ParseSide(std::to_string(value), what, side, reason);
 }
 
-bool TilesetFromJson(const Value& object, Tileset& tileset, std::string& reason) {
-  tileset.name = StringOf(object, "name");
-  tileset.image = StringOf(object, "image");
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20) out += "\\u00", out += kHex[c >> 4], out += kHex[c & 15];
+    else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+bool TilesetFromJson(element node, Tileset& tileset, std::string& reason) {
+  tileset.name = StringOf(node, "name");
+  tileset.image = StringOf(node, "image");
   tileset.imageStem = StemOf(tileset.image);
   int32_t count = 0;
-  if (Member(object, "tilecount") && (!IntOf(object, "tilecount", count) || count < 0)) {
+  element v;
+  if (Member(node, "tilecount", v) && (!IntOf(node, "tilecount", count) || count < 0)) {
     reason = "tileset " + Shown(tileset.name) + " has a tilecount that is not a count";
     return false;
   }
@@ -75,49 +91,52 @@ bool TilesetFromJson(const Value& object, Tileset& tileset, std::string& reason)
 
 struct Walk {
   Map& map;
-  rapidjson::Document::AllocatorType& allocator;
-  const GidMapping* mapping;
   std::string& reason;
+  const GidMapping* mapping;
+  std::vector<std::string>* replacements;  // each tile data's new value, in order
   uint64_t total = 0;
   std::vector<uint32_t> scratch{};
 };
 
-// The cells of a layer's or a chunk's "data", rewritten in the document when
-// there is a mapping.
-bool Cells(Value& holder, std::string_view encoding, Compression compression, size_t cells, uint32_t* out, Walk& w) {
-  auto found = holder.FindMember("data");
-  if (found == holder.MemberEnd()) {
+// The cells of a layer's or a chunk's "data".
+bool Cells(element holder, std::string_view encoding, Compression compression, size_t cells, uint32_t* out, Walk& w) {
+  element data;
+  if (!Member(holder, "data", data)) {
     w.reason = "no data";
     return false;
   }
-  Value& data = found->value;
-  if (encoding == "csv" && data.IsArray()) {
-    if (data.Size() != cells) {
-      w.reason = "its data has " + std::to_string(data.Size()) + " cells where its width x height is " +
-                 std::to_string(cells);
-      return false;
-    }
-    for (size_t k = 0; k < cells; ++k) {
-      Value& cell = data[static_cast<rapidjson::SizeType>(k)];
-      if (!cell.IsUint()) {
+  array list;
+  std::string_view text;
+  if (encoding == "csv" && !data.get_array().get(list)) {
+    size_t got = 0;
+    for (const element cell : list) {
+      int64_t gid = 0;
+      if (cell.get_int64().get(gid) || gid < 0 || gid > 0xffffffffLL) {
         w.reason = "its data has a cell that is not a gid of 32 bits";
         return false;
       }
-      out[k] = cell.GetUint();
-      if (w.mapping) {
-        out[k] = (*w.mapping)(out[k]);
-        cell.SetUint(out[k]);
+      if (got == cells) {
+        w.reason = "its data has more cells than its width x height, " + std::to_string(cells);
+        return false;
       }
+      out[got++] = static_cast<uint32_t>(gid);
+    }
+    if (got != cells) {
+      w.reason = "its data has " + std::to_string(got) + " cells where its width x height is " + std::to_string(cells);
+      return false;
+    }
+    if (w.mapping) {
+      std::string next = "[";
+      for (size_t k = 0; k < cells; ++k) next += (k ? ", " : "") + std::to_string(out[k] = (*w.mapping)(out[k]));
+      w.replacements->push_back(next + "]");
     }
     return true;
   }
-  if (encoding == "base64" && data.IsString()) {
-    const std::string_view text(data.GetString(), data.GetStringLength());
+  if (encoding == "base64" && !data.get_string().get(text)) {
     if (!CellsFromBase64(text, compression, cells, out, w.reason)) return false;
     if (w.mapping) {
       for (size_t k = 0; k < cells; ++k) out[k] = (*w.mapping)(out[k]);
-      const std::string next = Base64With(text, compression, out, cells);
-      data.SetString(next.data(), static_cast<rapidjson::SizeType>(next.size()), w.allocator);
+      w.replacements->push_back(Quoted(Base64With(text, compression, out, cells)));
     }
     return true;
   }
@@ -126,13 +145,14 @@ bool Cells(Value& holder, std::string_view encoding, Compression compression, si
   return false;
 }
 
-bool ReadChunks(Value& chunks, std::string_view encoding, Compression compression, Layer& layer, Walk& w) {
-  if (!chunks.IsArray()) {
+bool ReadChunks(element chunks, std::string_view encoding, Compression compression, Layer& layer, Walk& w) {
+  array list;
+  if (chunks.get_array().get(list)) {
     w.reason = "its chunks are not a list";
     return false;
   }
   std::vector<Rect> rects;
-  for (Value& chunk : chunks.GetArray()) {
+  for (const element chunk : list) {
     Rect r;
     if (!IntOf(chunk, "x", r.x) || !IntOf(chunk, "y", r.y)) {
       w.reason = "a chunk without a place of whole numbers";
@@ -149,7 +169,7 @@ bool ReadChunks(Value& chunks, std::string_view encoding, Compression compressio
     return false;
   layer.gids.assign(size_t{layer.bounds.width} * layer.bounds.height, 0);
   size_t k = 0;
-  for (Value& chunk : chunks.GetArray()) {
+  for (const element chunk : list) {
     const Rect& r = rects[k++];
     w.scratch.resize(size_t{r.width} * r.height);
     if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
@@ -161,21 +181,20 @@ bool ReadChunks(Value& chunks, std::string_view encoding, Compression compressio
   return true;
 }
 
-bool ReadLayer(Value& node, Walk& w) {
+bool ReadLayer(element node, Walk& w) {
   Layer layer;
   layer.name = StringOf(node, "name");
   const std::string encoding = StringOf(node, "encoding", "csv");
   Compression compression{};
   bool ok = CompressionNamed(StringOf(node, "compression"), compression, w.reason);
+  element v;
   if (ok && w.map.infinite) {
-    auto chunks = node.FindMember("chunks");
-    ok = chunks != node.MemberEnd() ? ReadChunks(chunks->value, encoding, compression, layer, w)
-                                    : (w.reason = "no chunks", false);
+    ok = Member(node, "chunks", v) ? ReadChunks(v, encoding, compression, layer, w) : (w.reason = "no chunks", false);
   } else if (ok) {
     layer.bounds.width = w.map.width;
     layer.bounds.height = w.map.height;
-    ok = (!Member(node, "width") || SideOf(node, "width", "its width", layer.bounds.width, w.reason)) &&
-         (!Member(node, "height") || SideOf(node, "height", "its height", layer.bounds.height, w.reason)) &&
+    ok = (!Member(node, "width", v) || SideOf(node, "width", "its width", layer.bounds.width, w.reason)) &&
+         (!Member(node, "height", v) || SideOf(node, "height", "its height", layer.bounds.height, w.reason)) &&
          CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason);
     if (ok) {
       layer.gids.resize(size_t{layer.bounds.width} * layer.bounds.height);
@@ -190,18 +209,19 @@ bool ReadLayer(Value& node, Walk& w) {
   return true;
 }
 
-bool WalkLayers(Value& parent, int depth, Walk& w) {
+bool WalkLayers(element parent, int depth, Walk& w) {
   if (depth > kMaxDepth) {
     w.reason = "groups nested deeper than " + std::to_string(kMaxDepth);
     return false;
   }
-  auto layers = parent.FindMember("layers");
-  if (layers == parent.MemberEnd()) return true;
-  if (!layers->value.IsArray()) {
+  element layers;
+  if (!Member(parent, "layers", layers)) return true;
+  array list;
+  if (layers.get_array().get(list)) {
     w.reason = "its layers are not a list";
     return false;
   }
-  for (Value& node : layers->value.GetArray()) {
+  for (const element node : list) {
     const std::string type = StringOf(node, "type");
     if (type == "tilelayer" && !ReadLayer(node, w)) return false;
     if (type == "group" && !WalkLayers(node, depth + 1, w)) return false;
@@ -209,74 +229,149 @@ bool WalkLayers(Value& parent, int depth, Walk& w) {
   return true;
 }
 
-// Paths relative to the map, given anew relative to the copy's folder.
-void RebasePaths(Value& root, const std::string& from, const std::string& to,
-                 rapidjson::Document::AllocatorType& allocator) {
-  std::vector<Value*> pending{&root};
-  while (!pending.empty()) {
-    Value& v = *pending.back();
-    pending.pop_back();
-    if (v.IsArray()) {
-      for (Value& item : v.GetArray()) pending.push_back(&item);
-      continue;
-    }
-    if (!v.IsObject()) continue;
-    const bool file = StringOf(v, "type") == "file" && Member(v, "propertytype") == nullptr &&
-                      Member(v, "value") != nullptr;
-    for (auto& m : v.GetObject()) {
-      const std::string_view key(m.name.GetString(), m.name.GetStringLength());
-      const bool path = key == "source" || key == "image" || key == "template" || (file && key == "value");
-      if (path && m.value.IsString()) {
-        const std::string next = Rebased(m.value.GetString(), from, to);
-        m.value.SetString(next.data(), static_cast<rapidjson::SizeType>(next.size()), allocator);
-      } else if (m.value.IsObject() || m.value.IsArray()) {
-        pending.push_back(&m.value);
+// The document written out again: the data of each tile layer (or chunk)
+// that the walk met replaced by the walk's, in the same order, and paths
+// relative to the map given relative to the copy.
+struct Writer {
+  enum class Role { Plain, Holder /* the map or a group: its layers */, Layers, TileLayer, Chunks, Chunk };
+  std::string& out;
+  const std::vector<std::string>& replacements;
+  bool infinite;
+  const std::string& from;
+  const std::string& to;
+  size_t next = 0;
+
+  static bool Scalar(element v) { return v.type() != Type::ARRAY && v.type() != Type::OBJECT; }
+
+  void Indent(int depth) {
+    out += '\n';
+    out.append(static_cast<size_t>(depth), ' ');
+  }
+
+  void Value(element v, Role role, int depth) {
+    switch (v.type()) {
+      case Type::OBJECT: return Object(v.get_object().value_unsafe(), role, depth);
+      case Type::ARRAY: return Array(v.get_array().value_unsafe(), role, depth);
+      case Type::STRING: out += Quoted(v.get_string().value_unsafe()); return;
+      case Type::INT64: out += std::to_string(v.get_int64().value_unsafe()); return;
+      case Type::UINT64: out += std::to_string(v.get_uint64().value_unsafe()); return;
+      case Type::DOUBLE: {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, v.get_double().value_unsafe()).ptr;
+        out.append(text, end);
+        return;
       }
+      case Type::BOOL: out += v.get_bool().value_unsafe() ? "true" : "false"; return;
+      case Type::NULL_VALUE: out += "null"; return;
     }
   }
-}
+
+  void Array(array list, Role role, int depth) {
+    bool flat = true;
+    for (const element item : list) flat = flat && Scalar(item);
+    out += '[';
+    bool first = true;
+    for (const element item : list) {
+      if (!first) out += flat ? ", " : ",";
+      if (!flat) Indent(depth + 1);
+      Role inner = Role::Plain;
+      if (role == Role::Layers) {
+        const std::string type = StringOf(item, "type");
+        inner = type == "tilelayer" ? Role::TileLayer : type == "group" ? Role::Holder : Role::Plain;
+      } else if (role == Role::Chunks) {
+        inner = Role::Chunk;
+      }
+      Value(item, inner, depth + 1);
+      first = false;
+    }
+    if (!flat && !first) Indent(depth);
+    out += ']';
+  }
+
+  void Object(object o, Role role, int depth) {
+    std::string type;
+    if (auto t = o.at_key("type"); !t.error()) {
+      std::string_view s;
+      if (!t.value_unsafe().get_string().get(s)) type = s;
+    }
+    bool layersSeen = false, dataSeen = false, chunksSeen = false;
+    out += '{';
+    bool first = true;
+    for (const auto field : o) {
+      out += first ? "" : ",";
+      Indent(depth + 1);
+      out += Quoted(field.key);
+      out += ": ";
+      first = false;
+      const std::string_view key = field.key;
+      const bool replaced = ((role == Role::TileLayer && !infinite) || role == Role::Chunk) && key == "data" && !dataSeen;
+      dataSeen = dataSeen || key == "data";
+      std::string_view text;
+      if (replaced && next < replacements.size()) {
+        out += replacements[next++];
+      } else if ((key == "source" || key == "image" || key == "template" || (key == "value" && type == "file")) &&
+                 !field.value.get_string().get(text)) {
+        out += Quoted(Rebased(std::string(text), from, to));
+      } else if (role == Role::Holder && key == "layers" && !layersSeen) {
+        Value(field.value, Role::Layers, depth + 1);
+      } else if (role == Role::TileLayer && infinite && key == "chunks" && !chunksSeen) {
+        Value(field.value, Role::Chunks, depth + 1);
+      } else {
+        Value(field.value, Role::Plain, depth + 1);
+      }
+      layersSeen = layersSeen || key == "layers";
+      chunksSeen = chunksSeen || key == "chunks";
+    }
+    if (!first) Indent(depth);
+    out += '}';
+  }
+};
 
 }  // namespace
 
 bool ReadTsj(const std::string& path, Tileset& tileset, std::string& reason) {
   std::string bytes;
-  rapidjson::Document doc;
-  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, doc, reason)) return false;
-  if (Member(doc, "type") && StringOf(doc, "type") != "tileset") {
+  simdjson::dom::parser parser(kMaxFileBytes);
+  element root;
+  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, parser, root, reason)) return false;
+  element type;
+  if (Member(root, "type", type) && StringOf(root, "type") != "tileset") {
     reason = "not a Tiled tileset";
     return false;
   }
-  return TilesetFromJson(doc, tileset, reason);
+  return TilesetFromJson(root, tileset, reason);
 }
 
 bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMapping* mapping,
              const std::string* outPath, std::string* out) {
   std::string bytes;
-  rapidjson::Document doc;
-  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, doc, reason)) return false;
+  simdjson::dom::parser parser(kMaxFileBytes);
+  element root;
+  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, parser, root, reason)) return false;
   bytes = std::string();
-  if (StringOf(doc, "type", "map") != "map") {
+  if (StringOf(root, "type", "map") != "map") {
     reason = "not a Tiled map";
     return false;
   }
   map.format = Format::Tmj;
-  const std::string orientation = StringOf(doc, "orientation", "orthogonal");
+  const std::string orientation = StringOf(root, "orientation", "orthogonal");
   if (orientation != "orthogonal") {
     reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
     return false;
   }
-  const Value* infinite = Member(doc, "infinite");
-  if (infinite && !infinite->IsBool()) {
+  element v;
+  bool infinite = false;
+  if (Member(root, "infinite", v) && v.get_bool().get(infinite)) {
     reason = "infinite is not true or false";
     return false;
   }
-  map.infinite = infinite && infinite->GetBool();
-  if (!SideOf(doc, "width", "its width", map.width, reason) ||
-      !SideOf(doc, "height", "its height", map.height, reason))
+  map.infinite = infinite;
+  if (!SideOf(root, "width", "its width", map.width, reason) || !SideOf(root, "height", "its height", map.height, reason))
     return false;
   const std::string folder = FolderOf(path);
-  if (const Value* tilesets = Member(doc, "tilesets"); tilesets && tilesets->IsArray()) {
-    for (const Value& node : tilesets->GetArray()) {
+  array tilesets;
+  if (Member(root, "tilesets", v) && !v.get_array().get(tilesets)) {
+    for (const element node : tilesets) {
       Tileset tileset;
       int32_t firstgid = 0;
       if (!IntOf(node, "firstgid", firstgid) || firstgid < 1) {
@@ -294,16 +389,13 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
       map.tilesets.push_back(std::move(tileset));
     }
   }
-  Walk walk{map, doc.GetAllocator(), mapping, reason};
-  if (!WalkLayers(doc, 0, walk)) return false;
+  std::vector<std::string> replacements;
+  Walk walk{map, reason, mapping, &replacements};
+  if (!WalkLayers(root, 0, walk)) return false;
   if (out) {
-    if (outPath) RebasePaths(doc, folder, FolderOf(*outPath), doc.GetAllocator());
-    rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    writer.SetIndent(' ', 1);
-    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
-    doc.Accept(writer);
-    out->assign(buffer.GetString(), buffer.GetSize());
+    const std::string to = outPath ? FolderOf(*outPath) : folder;
+    Writer writer{*out, replacements, map.infinite, folder, to};
+    writer.Value(root, Writer::Role::Holder, 0);
     *out += '\n';
   }
   return true;
