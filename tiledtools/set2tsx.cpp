@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     bool transparent = false;
     std::string paletteName, formatText;
     const auto job = [&](tool::Run& run) {
+        // The tileset names its sheet by the place beside it: both are files.
+        if (run.out == tool::StandardStream) return run.Wrong("the tileset and its sheet are files: name OUT.tsx");
         using tiledtileset::Format;
         Format format = tiledtileset::NamesJson(run.out) ? Format::Json : Format::Xml;
         if (formatText == "json") {

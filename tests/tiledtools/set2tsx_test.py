@@ -225,6 +225,8 @@ def test_failures():
         (["demo.set", "a.tsx", "b.tsx"], 2, "set2tsx: "),
         (["--colour", "demo.set"], 2, "set2tsx: "),
         ([], 2, "set2tsx: "),
+        (["demo.set", "-"], 2, "set2tsx: the tileset and its sheet are files"),
+        (["-"], 2, "set2tsx: the tileset and its sheet are files"),
         (["demo.set", "old\x01.tsx"], 1, "set2tsx: old"),
     ]
     for args, code, starts in cases:
