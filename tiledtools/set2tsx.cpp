@@ -1,7 +1,8 @@
 // set2tsx: a tile set as a Tiled tileset, the .tsx and the sheet it names.
 #include <cstdio>
 
-#include "palette/palettefile.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
 #include "pngfile/pngfile.h"
 #include "tiledtools/tileset.h"
 #include "tool/layouts.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         if (!paletteName.empty()) {
             run.Reading(paletteName);
             palettefile::Palette file;
-            if (!palettefile::Load(paletteName, "", file, why)) return run.Fail(paletteName, why);
+            if (!paletteinput::Load(run, paletteName, "", file, why)) return run.Fail(paletteName, why);
             for (int i = 0; i < palettefile::MaxEntries; ++i)
                 sheet.palette[i] = {layouts::To8(file.vga[i][0]), layouts::To8(file.vga[i][1]),
                                     layouts::To8(file.vga[i][2])};

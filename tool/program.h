@@ -86,7 +86,7 @@ struct Run {
     bool ReadExact(const std::string& name, std::uint8_t* into, std::size_t size, const char* what,
                    std::string& why) const;
     // The whole file, of 1 to `limit` bytes; beyond that the reason is
-    // "N bytes, more than the " + `beyond`. "-" is standard input.
+    // "N bytes, more than " + `beyond`. "-" is standard input.
     bool ReadWhole(const std::string& name, std::size_t limit, std::string_view beyond,
                    std::vector<std::uint8_t>& bytes, std::string& why) const;
 
