@@ -35,10 +35,14 @@ bool PlacementOf(const tiledmap::Map& map, std::uint32_t raw, const std::array<b
     return true;
 }
 
-bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
-           const tilecheck::Palette& palette, Findings& f, std::string& why) {
-    f = Findings{};
-    std::vector<Tally> tallies(2 * Placements * Placements);
+namespace {
+
+using Tallies = std::vector<Tally>;
+
+// The walk over every layer: the uses of each tile, and each distinct pair
+// side by side with how often and where first.
+bool Walk(const tiledmap::Map& map, const std::array<bool, TileCount>& empty, Findings& f, Tallies& tallies,
+          std::string& why) {
     std::uint64_t order = 0;
     for (std::uint32_t l = 0; l < map.layers.size(); ++l) {
         const tiledmap::Layer& layer = map.layers[l];
@@ -49,22 +53,14 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
         const auto place = [&](std::uint32_t y, std::vector<int>& into) {
             for (std::uint32_t x = 0; x < width; ++x) {
                 const std::uint32_t raw = layer.gids[static_cast<std::size_t>(y) * width + x];
-                if (raw == 0) {
-                    into[x] = NoTile;
-                    continue;
-                }
-                if (!PlacementOf(map, raw, set.empty, into[x])) {
-                    why = "tile " + std::to_string(tiledmap::TileOf(map, raw)) + " at " +
-                          Named(map, CellOf(l, layer, x, y)) +
+                const std::int64_t tile = raw == 0 ? -1 : tiledmap::TileOf(map, raw);
+                if (!PlacementOf(map, raw, empty, into[x])) {
+                    why = "tile " + std::to_string(tile) + " at " + Named(map, CellOf(l, layer, x, y)) +
                           ", past the 20 of the set";
                     return false;
                 }
-                const std::int64_t tile = tiledmap::TileOf(map, raw);
-                if (tile >= 0) {
-                    const Cell cell = CellOf(l, layer, x, y);
-                    if (f.uses[tile]++ == 0) f.firstUse[tile] = cell;
-                    ++f.cells;
-                }
+                if (tile >= 0 && f.uses[tile]++ == 0) f.firstUse[tile] = CellOf(l, layer, x, y);
+                if (tile >= 0) ++f.cells;
             }
             return true;
         };
@@ -87,8 +83,12 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
             }
         }
     }
+    return true;
+}
 
-    // The placed tiles as they stand, and the strength inside each.
+// Each pair that occurs, scored once between its two arranged tiles, in
+// the order of their first cells.
+std::vector<Pair> Scored(const Tallies& tallies, const tilecheck::Tiles& tiles, const tilecheck::Palette& palette) {
     const auto& arrangements = tilecheck::Arrangements();
     std::vector<tilecheck::Tile> placed(Placements);
     std::array<std::array<int, Placements>, 2> inside{};
@@ -116,17 +116,34 @@ bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilech
                                            t.count, t.first}});
             }
     std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (const auto& [o, pair] : found) f.pairs.push_back(pair);
+    std::vector<Pair> pairs;
+    for (const auto& [order, pair] : found) pairs.push_back(pair);
+    return pairs;
+}
 
-    // Twins among the used tiles: each twin with the lowest used tile it
-    // repeats, which the set's check finds first.
+// Twins among the used tiles: each twin with the lowest used tile it
+// repeats, which the set's check finds first, by the twin's number.
+std::vector<Twin> InUse(const tilecheck::Findings& set, const Findings& f) {
+    std::vector<Twin> twins;
     std::array<bool, TileCount> taken{};
     for (const tilecheck::Twin& twin : set.twins) {
         if (f.uses[twin.a] == 0 || f.uses[twin.b] == 0 || taken[twin.b] || taken[twin.a]) continue;
         taken[twin.b] = true;
-        f.twins.push_back({twin.a, twin.b, twin.arrangement, f.uses[twin.b], f.firstUse[twin.b]});
+        twins.push_back({twin.a, twin.b, twin.arrangement, f.uses[twin.b], f.firstUse[twin.b]});
     }
-    std::sort(f.twins.begin(), f.twins.end(), [](const Twin& x, const Twin& y) { return x.twin < y.twin; });
+    std::sort(twins.begin(), twins.end(), [](const Twin& x, const Twin& y) { return x.twin < y.twin; });
+    return twins;
+}
+
+}  // namespace
+
+bool Check(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tilecheck::Findings& set,
+           const tilecheck::Palette& palette, Findings& f, std::string& why) {
+    f = Findings{};
+    Tallies tallies(2 * Placements * Placements);
+    if (!Walk(map, set.empty, f, tallies, why)) return false;
+    f.pairs = Scored(tallies, tiles, palette);
+    f.twins = InUse(set, f);
     return true;
 }
 
