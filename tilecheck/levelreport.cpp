@@ -113,9 +113,9 @@ std::string Report(const std::string& mapName, const std::string& setName, const
 std::string PairLines(const tiledmap::Map& map, const Findings& f) {
     std::string out;
     for (const auto& pair : f.pairs)
-        out += TileName(pair.a) + '\t' + ArrangementName(pair.a) + '\t' + TileName(pair.b) + '\t' +
-               ArrangementName(pair.b) + '\t' + tilecheck::SideName(pair.side) + '\t' +
-               tilecheck::ScoreText(pair.score.Hundredths()) + '\t' + Number(pair.count) + '\t' +
+        out += TileName(pair.a) + '\t' + TileName(pair.b) + '\t' + tilecheck::SideName(pair.side) + '\t' +
+               tilecheck::ScoreText(pair.score.Hundredths()) + '\t' + ArrangementName(pair.a) + '\t' +
+               ArrangementName(pair.b) + '\t' + Number(pair.count) + '\t' +
                std::to_string(pair.first.x) + '\t' + std::to_string(pair.first.y) + '\t' +
                level::LayerName(map, pair.first) + '\n';
     return out;

@@ -11,8 +11,8 @@ namespace levelreport {
 
 std::string Report(const std::string& mapName, const std::string& setName, const tiledmap::Map& map,
                    const level::Findings& findings);
-// One line a pair: A, its arrangement, B, its arrangement, right|below,
-// score, count, x, y, layer.
+// One line a pair as for a set, A, B, right|below, score, then A's and B's
+// arrangements, the count, and the first cell's x, y and layer.
 std::string PairLines(const tiledmap::Map& map, const level::Findings& findings);
 // One line a twin: A, B, the commands, Tiled's flips (h, v, d or -), and the
 // twin's count, x, y and layer.

@@ -33,7 +33,7 @@ constexpr tool::Program Program = {
     "  --replace-twins OUT a copy of the map with each twin's cells the tile it\n"
     "                      repeats, flipped to the same picture\n"
     "  --pairs             instead, one line a pair: A, B, right|below, score (with\n"
-    "                      --map: arrangements, count and first cell added)\n"
+    "                      --map: the arrangements, count and first cell added)\n"
     "  --twins             instead, one line a pair of twins: A, B, the commands\n"
     "                      that turn A into B (same, rotate, mirror, flip, ...)\n"
     "  --png FILE          also a picture: each tile tiled 3x3, marked (the level)\n"

@@ -158,7 +158,7 @@ def expected(tiles, layers, width, origin=(0, 0), palette=None):
         count, (x, y, name) = pairs[key]
         a, b = arranged(tiles[ta], na), arranged(tiles[tb], nb)
         exact[key] = exact_score(a, b, side, palette)
-        lines.append("%d\t%s\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%s" % (ta, na, tb, nb, side, text(score(a, b, side, palette)),
+        lines.append("%d\t%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%s" % (ta, tb, side, text(score(a, b, side, palette)), na, nb,
                                                                  count, x, y, name))
     twins, taken = [], set()
     used = [t for t in range(20) if uses[t] and any(tiles[t])]
