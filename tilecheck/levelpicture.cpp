@@ -26,9 +26,14 @@ bool Draw(const tiledmap::Map& map, const tilecheck::Tiles& tiles, const tileche
           std::string& why) {
     const std::uint64_t side = static_cast<std::uint64_t>(TileSide) * static_cast<std::uint64_t>(scale);
     const std::uint64_t width = map.bounds.width * side, height = map.bounds.height * side;
-    if (width * height > MaxPixels || width == 0 || height == 0) {
-        why = "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-              " pixels is not drawn (at most " + std::to_string(MaxPixels) + " pixels; try a smaller --scale)";
+    if (width == 0 || height == 0) {
+        why = "no picture: the map has no cells";
+        return false;
+    }
+    if (width * height > MaxPixels) {
+        const bool smaller = width * height / (static_cast<std::uint64_t>(scale) * scale) <= MaxPixels;
+        why = "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is not drawn (at most " +
+              std::to_string(MaxPixels) + (smaller ? "; a smaller --scale draws it)" : ")");
         return false;
     }
     picture::Sheet sheet =
