@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
+#include "platform/host/files.h"
 
 namespace tiledmap::detail {
 
@@ -94,10 +94,24 @@ int64_t CsvNumberFromGid(uint32_t gid) {
   return static_cast<int32_t>(FlipsOf(gid) | (GidOf(gid) - 1));
 }
 
+// A regular file opened for reading, never a FIFO or a device.
+bool Open(const std::string& path, pc::files::File& file, uint64_t& size, std::string& reason) {
+  if (const int e = pc::files::OpenReadOnly(path, file)) {
+    reason = e == EISDIR ? "a folder, not a file" : e == EINVAL ? "not a regular file" : std::strerror(e);
+    return false;
+  }
+  if (const int e = pc::files::Size(file, size)) {
+    pc::files::Close(file);
+    reason = std::strerror(e);
+    return false;
+  }
+  return true;
+}
+
 bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
   uint64_t size = 0;
-  const int fd = OpenRegular(path, &size, reason);
-  if (fd < 0) return false;
+  pc::files::File fd;
+  if (!Open(path, fd, size, reason)) return false;
   Layer layer;
   Reader reader{layer.gids, reason, size};
   const std::unique_ptr<char[]> buffer(new char[kBuffer]);
@@ -105,18 +119,17 @@ bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
   uint64_t offset = 0;  // of the buffer's first byte in the file
   bool first = true, ok = true;
   for (;;) {
-    const ssize_t n = read(fd, buffer.get() + filled, std::min(kBlock, kBuffer - filled));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
+    size_t n = 0;
+    if (const int e = pc::files::Read(fd, buffer.get() + filled, std::min(kBlock, kBuffer - filled), n)) {
+      reason = std::strerror(e);
       ok = false;
       break;
     }
     const char* start = buffer.get();
     const char* fresh = start + filled;
-    filled += static_cast<size_t>(n);
+    filled += n;
     const char* end = start + filled;
-    if (const void* nul = std::memchr(fresh, 0, static_cast<size_t>(n))) {
+    if (const void* nul = std::memchr(fresh, 0, n)) {
       reason = "a NUL byte at offset " + std::to_string(offset + static_cast<uint64_t>(static_cast<const char*>(nul) - start));
       ok = false;
       break;
@@ -144,7 +157,7 @@ bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
     filled = static_cast<size_t>(end - line);
     std::memmove(buffer.get(), line, filled);
   }
-  close(fd);
+  pc::files::Close(fd);
   if (ok && reader.rows == 0) {
     reason = "no cells";
     ok = false;
@@ -167,32 +180,31 @@ bool RewriteCsv(const std::string& path, const GidMapping& mapping, std::string&
   if (!ReadCsv(path, map, reason)) return false;
   std::vector<uint32_t>& gids = map.layers[0].gids;
   uint64_t size = 0;
-  const int fd = OpenRegular(path, &size, reason);
-  if (fd < 0) return false;
+  pc::files::File fd;
+  if (!Open(path, fd, size, reason)) return false;
   // The file again, each number given anew and every other byte kept.
   out.reserve(static_cast<size_t>(std::min<uint64_t>(size + size / 4, kMaxFileBytes)));
   const std::unique_ptr<char[]> buffer(new char[kBlock]);
   size_t next = 0;
   bool inNumber = false;
   for (;;) {
-    const ssize_t n = read(fd, buffer.get(), kBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      close(fd);
+    size_t n = 0;
+    if (const int e = pc::files::Read(fd, buffer.get(), kBlock, n)) {
+      reason = std::strerror(e);
+      pc::files::Close(fd);
       out.clear();
       return false;
     }
     if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = buffer[static_cast<size_t>(i)];
+    for (size_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
       const bool part = c == '-' || (c >= '0' && c <= '9');
       if (part && !inNumber && next < gids.size()) out += std::to_string(CsvNumberFromGid(mapping(gids[next++])));
       if (!part) out += c;
       inNumber = part;
     }
   }
-  close(fd);
+  pc::files::Close(fd);
   if (next != gids.size()) {
     reason = "changed while it was read";
     out.clear();

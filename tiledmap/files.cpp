@@ -1,5 +1,5 @@
-// Reading a map's files in the safe form: regular files only, opened without
-// blocking, bounded; and the paths and numbers that a map gives.
+// Reading a map's files in the safe form (the platform's bounded reader of
+// regular files), and the paths and numbers that a map gives.
 #include "tiledmap/internal.h"
 
 #include <cerrno>
@@ -7,103 +7,35 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/host/printable.h"
+#include "platform/host/wholefile.h"
 
 namespace tiledmap::detail {
 
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown = "\"";
-  for (const unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown + "\"";
-}
-
-int OpenRegular(const std::string& path, uint64_t* size, std::string& reason) {
-  struct stat st {};
-  // Looked at before it is opened, so that a device is never opened at all;
-  // the open file is looked at again, as the name may have changed between.
-  if (stat(path.c_str(), &st) != 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-    return -1;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    reason = "not a regular file";
-    return -1;
-  }
-  if (size) *size = static_cast<uint64_t>(st.st_size);
-  return fd;
-}
+std::string Shown(std::string_view text) { return "\"" + pc::host::Printable(text) + "\""; }
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& reason) {
   bytes.clear();
-  uint64_t size = 0;
-  const int fd = OpenRegular(path, &size, reason);
-  if (fd < 0) return false;
-  const std::string tooLarge =
-      "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-  if (size > kMaxFileBytes) {
-    close(fd);
-    reason = tooLarge;
-    return false;
-  }
-  // One byte more than the limit is asked for, so that a file that grew
-  // since it was looked at is still refused, never read without end.
-  bytes.resize(static_cast<size_t>(size) + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      if (bytes.size() > kMaxFileBytes) break;
-      bytes.resize(std::min<size_t>(bytes.size() * 2, kMaxFileBytes + 1));
-    }
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      close(fd);
-      bytes.clear();
+  pc::files::WholeFile file = pc::files::ReadWhole(path, kMaxFileBytes);
+  switch (file.status) {
+    case pc::files::WholeFile::Status::Read: break;
+    case pc::files::WholeFile::Status::TooBig:
+      reason = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
       return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    case pc::files::WholeFile::Status::NotRegular:
+      reason = file.error == EISDIR ? "a folder, not a file" : "not a regular file";
+      return false;
+    case pc::files::WholeFile::Status::Failed:
+      reason = pc::files::SystemReason(file);
+      return false;
   }
-  close(fd);
-  if (got > kMaxFileBytes) {
-    bytes.clear();
-    reason = tooLarge;
+  if (const void* nul = std::memchr(file.bytes.data(), 0, file.bytes.size())) {
+    reason = "a NUL byte at offset " +
+             std::to_string(static_cast<const uint8_t*>(nul) - file.bytes.data());
     return false;
   }
-  bytes.resize(got);
-  if (std::memchr(bytes.data(), 0, bytes.size())) {
-    const size_t at = static_cast<size_t>(
-        static_cast<const char*>(std::memchr(bytes.data(), 0, bytes.size())) - bytes.data());
-    bytes.clear();
-    reason = "a NUL byte at offset " + std::to_string(at);
-    return false;
-  }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  const size_t bom = file.bytes.size() >= 3 && std::memcmp(file.bytes.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  bytes.assign(reinterpret_cast<const char*>(file.bytes.data()) + bom, file.bytes.size() - bom);
   return true;
 }
 

@@ -10,15 +10,13 @@
 
 namespace tiledmap::detail {
 
-// A string of the map's shown in a reason: quoted, control bytes escaped.
+// A string of the map's shown in a reason: quoted, its control characters
+// shown as every program shows them.
 std::string Shown(std::string_view text);
 
 // The whole of a regular file of at most kMaxFileBytes, with a UTF-8 BOM
 // taken off; devices, FIFOs and files with a NUL byte are refused.
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& reason);
-// A regular file opened for reading without blocking on a FIFO or a device
-// (those are refused); -1 with reason set.
-int OpenRegular(const std::string& path, uint64_t* size, std::string& reason);
 
 // A map file's folder, and a path the map gives resolved against it.
 std::string FolderOf(const std::string& path);
@@ -50,8 +48,14 @@ std::string CsvWith(std::string_view text, const uint32_t* cells);
 // white space kept around the new encoding.
 std::string Base64With(std::string_view old, Compression c, const uint32_t* cells, size_t count);
 
+// The reasons of a layer whose data holds more or fewer cells than its size.
+std::string MoreCellsReason(size_t cells);
+std::string CellCountReason(size_t got, size_t cells);
+
 // The area of a layer's chunks together, checked against the limits.
 bool ChunkBounds(const std::vector<Rect>& chunks, Rect& bounds, std::string& reason);
+// A chunk's cells copied to where it lies in its layer.
+void PlaceChunk(Layer& layer, const Rect& chunk, const uint32_t* cells);
 
 // Cells of one layer more: refused when the map would pass kMaxCells.
 bool CountCells(uint64_t& total, uint64_t more, std::string& reason);

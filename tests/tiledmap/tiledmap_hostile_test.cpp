@@ -156,7 +156,7 @@ const Case kCases[] = {
     {"a CSV number past 32 bits", [](const Folder& f) { return f.Write("m.csv", "1,2147483648\n"); }, "line 1: a number that is not a tile of 32 bits"},
     {"a control character in a name shown",
      [](const Folder& f) { return f.Write("m.tmx", Tmx(3, 2, TmxSheet() + TmxLayer("\x1b[2J", 3, 2, Encoding::Csv, {1}))); },
-     "layer \"\\x1b[2J\": its data has 1 cells"},
+     "layer \"?[2J\": its data has 1 cells"},
     {"an unknown compression",
      [](const Folder& f) { return f.Write("m.tmx", Tmx(3, 2, TmxSheet() + " <layer name=\"l\"><data encoding=\"base64\" compression=\"lzma\"/></layer>\n")); },
      "unknown compression \"lzma\""},
