@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/host/closing.h"
-#include "platform/host/files.h"
 #include "platform/host/robust.h"
 #include "platform/host/save.h"
 #include "platform/host/wholefile.h"
