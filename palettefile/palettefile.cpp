@@ -8,7 +8,6 @@
 
 #include "palettefile/kinds.h"
 #include "platform/host/wholefile.h"
-#include "pngfile/pngfile.h"
 
 namespace palettefile {
 
@@ -34,10 +33,6 @@ constexpr auto Rows = std::to_array<KindRow>({
     {Kind::Vga, "vga", "", "a raw 6-bit palette", false, 0, IsVga, nullptr, ReadVga, WriteVga, 0},
     {Kind::Raw, "raw", "", "a raw 8-bit palette", false, 0, IsRaw, nullptr, ReadRaw, WriteRaw, 0},
 });
-
-// Far more than any palette file: a palette PNG with its metadata, or a
-// PCX picture with the palette at its end.
-constexpr std::uint64_t MaxFileBytes = pngfile::MaxFileBytes;
 
 std::string Lower(std::string_view text) {
     std::string out(text);

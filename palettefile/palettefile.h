@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "converter/converter.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 
 namespace palettefile {
 
 constexpr int MaxEntries = 256;
+// Far more than any palette file: a palette PNG with its metadata, or a
+// PCX picture with the palette at its end. A bigger file is not read.
+constexpr std::uint64_t MaxFileBytes = pngfile::MaxFileBytes;
 // A .btm picture: 768 palette bytes, the 320x200 pixels and a spare byte.
 constexpr std::size_t BtmFileBytes = converter::BtmRecordBytes;
 
