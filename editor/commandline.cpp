@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/options.h"
+#include "platform/host/printable.h"
 
 namespace commandline {
 
@@ -41,9 +42,7 @@ int Parse(int argc, char** argv, Options& options) {
     if (code == pc::options::Run && !names.empty()) options.name = names.front();
     if (code == pc::options::Run && !options.scale.empty() &&
         !pc::placement::ScalingFromName(options.scale, options.scaling)) {
-        std::fprintf(stderr, "%s: --scale takes sharp, nearest or whole, not %s; see %s --help\n", Program.name,
-                     options.scale.c_str(), Program.name);
-        return pc::options::Misused;
+        return pc::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
     }
     return code;
 }
@@ -53,7 +52,8 @@ int ReadPalette(Options& options) {
     editorpalette::Palette colours{};
     std::string why;
     if (!palettefile::LoadColours(options.palette, colours, why)) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, pc::host::Printable(options.palette).c_str(),
+                     pc::host::Printable(why).c_str());
         return pc::options::Misused;
     }
     options.gameColours = colours;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
 #include "tool/program.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
 
         std::string why;
         palettefile::Palette palette;
-        if (!palettefile::Load(in, inFormat, palette, why)) return run.Fail(in, why);
+        if (!paletteinput::Load(run, in, inFormat, palette, why)) return run.Fail(in, why);
 
         // A name or comment that the output keeps must be one line: the input says where it is not.
         if (!palettefile::Keeps(palette, outKind, why)) return run.Fail(in, why);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host/files.h"
+#include "platform/host/printable.h"
 
 namespace pngfile {
 
@@ -257,9 +257,7 @@ std::string Reason(const Session& s, const Wanted& wanted) {
         std::islower(static_cast<unsigned char>(why[1])))
         why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     // One line, whatever bytes a message quotes.
-    for (char& c : why)
-        if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
-    return why.empty() ? "not a readable PNG" : why;
+    return why.empty() ? "not a readable PNG" : pc::host::Printable(why);
 }
 
 }  // namespace
@@ -352,39 +350,6 @@ bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted
         return n;
     };
     return Read(read, wanted, image, why);
-}
-
-bool ReadFile(const std::string& name, const Wanted& wanted, Image& image, std::string& why) {
-    pc::files::File file;
-    if (const int e = pc::files::OpenReadOnly(name, file)) {
-        why = std::strerror(e);
-        return false;
-    }
-    std::uint64_t size = 0;
-    int error = pc::files::Size(file, size);
-    if (error == 0 && size == 0) {
-        pc::files::Close(file);
-        why = "the file is empty";
-        return false;
-    }
-    if (error == 0 && size > MaxFileBytes) {
-        pc::files::Close(file);
-        why = std::to_string(size) + " bytes, more than the " + std::to_string(MaxFileBytes >> 20) +
-              " MiB that any picture for these tools needs";
-        return false;
-    }
-    const Reader read = [&](std::uint8_t* into, std::size_t bytes) -> std::size_t {
-        std::size_t got = 0;
-        if (error == 0) error = pc::files::Read(file, into, bytes, got);
-        return error == 0 ? got : 0;
-    };
-    bool done = error == 0 && Read(read, wanted, image, why);
-    if (error != 0) {
-        why = std::strerror(error);
-        done = false;
-    }
-    pc::files::Close(file);
-    return done;
 }
 
 bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why) {

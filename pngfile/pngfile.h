@@ -44,7 +44,6 @@ constexpr std::size_t MaxTexts = 16;
 using Reader = std::function<std::size_t(std::uint8_t* into, std::size_t bytes)>;
 bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& why);
 bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted, Image& image, std::string& why);
-bool ReadFile(const std::string& name, const Wanted& wanted, Image& image, std::string& why);
 
 // A palette image as an 8-bit palette PNG, into memory.
 bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why);

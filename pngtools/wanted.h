@@ -9,7 +9,7 @@
 namespace wanted {
 
 // What a PNG file larger than pngfile::MaxFileBytes is said to be beyond.
-constexpr std::string_view Beyond = "16 MiB that any picture for these tools needs";
+constexpr std::string_view Beyond = "the 16 MiB that any picture for these tools needs";
 static_assert(pngfile::MaxFileBytes == 16u << 20);
 
 // What png2set reads: a palette sheet, or with colourToo any sheet as RGBA.

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "palette/palettefile.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/printable.h"
 #include "pngfile/pngfile.h"
 #include "tilecheck/check.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
         if (pairs && twins) return run.Wrong("--pairs and --twins: choose one");
         const bool wantPicture = !pngName.empty();
         if (scale != 0 && !wantPicture) return run.Wrong("--scale goes with --png");
+        // The picture would end up in the report's stream, or the report in it.
+        if (tool::StreamNamed(pngName) == tool::StreamNamed("-"))
+            return run.Wrong("--png " + pngName + " is standard output, where the report goes");
         if (scale == 0) scale = picture::DefaultScale;
         report::FailOn failOn;
         if (!failOnText.empty() && !report::ParseFailOn(failOnText, failOn))
@@ -59,9 +63,8 @@ int main(int argc, char** argv) {
         if (!paletteName.empty()) {
             run.Reading(paletteName);
             palettefile::Palette file;
-            if (!palettefile::Load(paletteName, "", file, why)) return run.Fail(paletteName, why);
-            for (int i = 0; i < palettefile::MaxEntries; ++i)
-                palette[i] = {file.vga[i][0], file.vga[i][1], file.vga[i][2]};
+            if (!paletteinput::Load(run, paletteName, "", file, why)) return run.Fail(paletteName, why);
+            palette = palettefile::ColoursOf(file);
         }
         run.Reading(run.in);
         layouts::SetBytes set;

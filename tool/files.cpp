@@ -1,16 +1,16 @@
 // A run's reads and saves: files by name, the program's own streams by "-"
 // and the names of their descriptors.
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/host/closing.h"
 #include "platform/host/files.h"
 #include "platform/host/save.h"
+#include "platform/host/wholefile.h"
 #include "tool/program.h"
 
 namespace tool {
@@ -91,24 +91,17 @@ bool Run::ReadExact(const std::string& name, std::uint8_t* into, std::size_t siz
         }
         return true;
     }
-    pc::files::File file;
-    if (const int e = pc::files::OpenReadOnly(name, file)) {
-        why = std::strerror(e);
+    pc::files::WholeFile file = pc::files::ReadWhole(name, size);
+    if (file.status == pc::files::WholeFile::Status::NotRegular || file.status == pc::files::WholeFile::Status::Failed) {
+        why = pc::files::SystemReason(file);
         return false;
     }
-    std::uint64_t actual = 0;
-    int error = pc::files::Size(file, actual);
-    std::size_t got = 0;
-    if (error == 0 && actual == size) error = pc::files::Read(file, into, size, got);
-    pc::files::Close(file);
-    if (error != 0) {
-        why = std::strerror(error);
-        return false;
-    }
-    if (actual != size || got != size) {
+    const std::uint64_t actual = file.status == pc::files::WholeFile::Status::TooBig ? file.size : file.bytes.size();
+    if (actual != size) {
         why = std::to_string(actual) + " bytes, not the " + std::to_string(size) + " of " + what;
         return false;
     }
+    std::copy(file.bytes.begin(), file.bytes.end(), into);
     return true;
 }
 
@@ -130,30 +123,23 @@ bool Run::ReadWhole(const std::string& name, std::size_t limit, std::string_view
         }
         if (error != 0) why = std::strerror(error);
         else if (bytes.empty()) why = "the input is empty";
-        else if (bytes.size() > limit) why = "more than the " + std::string(beyond);
+        else if (bytes.size() > limit) why = "more than " + std::string(beyond);
         else return true;
         bytes.clear();
         return false;
     }
-    pc::files::File file;
-    if (const int e = pc::files::OpenReadOnly(name, file)) {
-        why = std::strerror(e);
-        return false;
+    pc::files::WholeFile file = pc::files::ReadWhole(name, limit);
+    switch (file.status) {
+        case pc::files::WholeFile::Status::Read:
+            if (file.bytes.empty()) break;
+            bytes = std::move(file.bytes);
+            return true;
+        case pc::files::WholeFile::Status::TooBig:
+            why = std::to_string(file.size) + " bytes, more than " + std::string(beyond);
+            return false;
+        default: why = pc::files::SystemReason(file); return false;
     }
-    std::uint64_t size = 0;
-    int error = pc::files::Size(file, size);
-    std::size_t got = 0;
-    if (error == 0 && size > 0 && size <= limit) {
-        bytes.resize(static_cast<std::size_t>(size));
-        error = pc::files::Read(file, bytes.data(), bytes.size(), got);
-        bytes.resize(got);
-    }
-    pc::files::Close(file);
-    if (error != 0) why = std::strerror(error);
-    else if (size == 0) why = "the file is empty";
-    else if (size > limit) why = std::to_string(size) + " bytes, more than the " + std::string(beyond);
-    else return true;
-    bytes.clear();
+    why = "the file is empty";
     return false;
 }
 
@@ -191,13 +177,12 @@ bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t s
     // its place or is gone, so none is left behind; the run then ends as the
     // signal asks. The save is a few microseconds of writes with no flush:
     // cheaper than a handler for each of the forty-odd signals at every start.
-    sigset_t ending = pc::EndingSignals();
-    sigaddset(&ending, SIGINT);
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
-    // A converter's output is made again from its input: not flushed.
-    const int e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    int e = 0;
+    {
+        const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
+        // A converter's output is made again from its input: not flushed.
+        e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never);
+    }
     if (e != 0) {
         why = std::string("not written: ") + std::strerror(e);
         return false;

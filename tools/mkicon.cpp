@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/printable.h"
 #include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 #include "tileset/tileset.h"
@@ -71,22 +72,19 @@ int MakeIcons(tool::Run& run) {
     in.seekg(static_cast<std::streamoff>(number) * tileset::TileBytes);
     if (number < 0 || number >= tileset::TileCount ||
         !in.read(reinterpret_cast<char*>(tile.data()), static_cast<std::streamsize>(tile.size()))) {
-        std::fprintf(stderr, "mkicon: %s: no tile %s\n", args[0].c_str(), args[1].c_str());
-        return tool::Failed;
+        return run.Fail(args[0], "no tile " + args[1]);
     }
     for (std::size_t a = 3; a < args.size(); ++a) {
         const int size = std::atoi(args[a].c_str());
         if (size < 1 || size > 1024) {
-            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", args[a].c_str());
+            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", pc::host::Printable(args[a]).c_str());
             return tool::Misused;
         }
         const auto folder = std::filesystem::path(args[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error || !WritePng(run, folder / "tiledit.png", Draw(tile, size))) {
-            std::fprintf(stderr, "mkicon: %s: cannot be written\n", (folder / "tiledit.png").c_str());
-            return tool::Failed;
-        }
+        if (error || !WritePng(run, folder / "tiledit.png", Draw(tile, size)))
+            return run.Fail((folder / "tiledit.png").string(), "cannot be written");
     }
     return tool::Written;
 }

@@ -19,6 +19,7 @@
 #include "platform/window/placement.h"
 #include "tileset/tileset.h"
 #include "platform/host/headless.h"
+#include "platform/host/printable.h"
 #include "platform/pc/install.h"
 #include "platform/pc/pc.h"
 #include "screen/console.h"
@@ -66,7 +67,7 @@ int Draw(tool::Run& run) {
     }
     pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
     if (args.size() == 4 && !pc::placement::ScalingFromName(args[3], scaling)) {
-        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", args[3].c_str());
+        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", pc::host::Printable(args[3]).c_str());
         return tool::Misused;
     }
     const std::filesystem::path set = std::filesystem::absolute(args[0]);
@@ -90,7 +91,7 @@ int Draw(tool::Run& run) {
     bool found = false;
     tileset::LoadSet(found);
     if (!found) {
-        std::fprintf(stderr, "screenshot: %s cannot be opened\n", set.c_str());
+        std::fprintf(stderr, "screenshot: %s cannot be opened\n", pc::host::Printable(set.string()).c_str());
         return tool::Failed;
     }
     tileset::CurrentTile = static_cast<std::uint8_t>(tile);
@@ -121,10 +122,7 @@ int Draw(tool::Run& run) {
         rgb.push_back(static_cast<std::uint8_t>(c));
     }
     std::string why;
-    if (!WritePng(run, out.string(), rgb, why)) {
-        std::fprintf(stderr, "screenshot: %s: %s\n", out.c_str(), why.c_str());
-        return tool::Failed;
-    }
+    if (!WritePng(run, out.string(), rgb, why)) return run.Fail(out.string(), why);
 
     font::FreeFont();
     tileset::ReleaseTileSet();

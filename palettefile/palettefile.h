@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
 
 namespace palettefile {
 
 constexpr int MaxEntries = 256;
+// Far more than any palette file: a palette PNG with its metadata, or a
+// PCX picture with the palette at its end. A bigger file is not read.
+constexpr std::uint64_t MaxFileBytes = pngfile::MaxFileBytes;
 // A .btm picture: 768 palette bytes, the 320x200 pixels and a spare byte.
-constexpr std::size_t BtmFileBytes = 3 * 256 + 320 * 200 + 1;
+constexpr std::size_t BtmFileBytes = converter::BtmRecordBytes;
 
 struct Palette {
     std::array<std::array<std::uint8_t, 3>, 256> vga{};  // 6-bit red, green, blue; entries past count black
@@ -90,6 +95,8 @@ Palette EditorColours();
 // A palette file as the 256 colours that tiledit and tilecheck show tiles
 // in: read as Load reads it, entries past its count black.
 bool LoadColours(const std::string& path, editorpalette::Palette& colours, std::string& reason);
+// A palette read already (from standard input, say) as those colours.
+editorpalette::Palette ColoursOf(const Palette& palette);
 
 // Whether a palette read from a file can be written as `kind`: false, with
 // the line of the input and why, where a text that the kind keeps holds a

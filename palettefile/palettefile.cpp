@@ -1,4 +1,4 @@
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 
 #include <array>
 #include <cctype>
@@ -6,9 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "palette/kinds.h"
+#include "palettefile/kinds.h"
 #include "platform/host/wholefile.h"
-#include "pngfile/pngfile.h"
 
 namespace palettefile {
 
@@ -34,10 +33,6 @@ constexpr auto Rows = std::to_array<KindRow>({
     {Kind::Vga, "vga", "", "a raw 6-bit palette", false, 0, IsVga, nullptr, ReadVga, WriteVga, 0},
     {Kind::Raw, "raw", "", "a raw 8-bit palette", false, 0, IsRaw, nullptr, ReadRaw, WriteRaw, 0},
 });
-
-// Far more than any palette file: a palette PNG with its metadata, or a
-// PCX picture with the palette at its end.
-constexpr std::uint64_t MaxFileBytes = pngfile::MaxFileBytes;
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -171,10 +166,16 @@ bool Load(const std::string& path, const std::string& inFormat, Palette& out, st
     }
 }
 
+editorpalette::Palette ColoursOf(const Palette& palette) {
+    editorpalette::Palette colours{};
+    for (int e = 0; e < MaxEntries; ++e) colours[e] = {palette.vga[e][0], palette.vga[e][1], palette.vga[e][2]};
+    return colours;
+}
+
 bool LoadColours(const std::string& path, editorpalette::Palette& colours, std::string& reason) {
     Palette file;
     if (!Load(path, "", file, reason)) return false;
-    for (int e = 0; e < MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
+    colours = ColoursOf(file);
     return true;
 }
 

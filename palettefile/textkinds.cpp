@@ -6,7 +6,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "palette/kinds.h"
+#include "palettefile/kinds.h"
+#include "platform/host/printable.h"
 
 namespace palettefile::kinds {
 
@@ -26,9 +27,7 @@ constexpr std::string_view PaintNetColours = "Colors:";
 
 // A piece of the file inside a reason: one line, and short.
 std::string Quoted(std::string_view text) {
-    std::string out(text.substr(0, 24));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    std::string out = pc::host::Printable(text.substr(0, 24));
     if (text.size() > 24) out += "...";
     return "\"" + out + "\"";
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/pc/pc.h"
 
 namespace palettefile::kinds {

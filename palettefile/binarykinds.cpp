@@ -2,7 +2,7 @@
 // tables, palette PNGs, and the palettes of .btm and 256-colour PCX pictures.
 #include <algorithm>
 
-#include "palette/kinds.h"
+#include "palettefile/kinds.h"
 #include "pngfile/pngfile.h"
 
 namespace palettefile::kinds {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/files.h"
 #include "screen/editorpalette.h"
 
