@@ -119,7 +119,7 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
         return false;
       }
       if (got == cells) {
-        w.reason = "its data has more cells than its width x height, " + std::to_string(cells);
+        w.reason = MoreCellsReason(cells);
         return false;
       }
       uint32_t gid = 0;
@@ -138,7 +138,7 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
       ++got;
     }
     if (got != cells) {
-      w.reason = "its data has " + std::to_string(got) + " cells where its width x height is " + std::to_string(cells);
+      w.reason = CellCountReason(got, cells);
       return false;
     }
     return true;
@@ -189,10 +189,7 @@ bool ReadChunks(pugi::xml_node data, std::string_view encoding, Compression comp
     const Rect& r = rects[k++];
     w.scratch.resize(size_t{r.width} * r.height);
     if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
-    for (uint32_t row = 0; row < r.height; ++row)
-      std::copy_n(w.scratch.data() + size_t{row} * r.width, r.width,
-                  layer.gids.data() + (size_t{static_cast<uint32_t>(r.y - layer.bounds.y) + row}) * layer.bounds.width +
-                      static_cast<uint32_t>(r.x - layer.bounds.x));
+    PlaceChunk(layer, r, w.scratch.data());
   }
   return true;
 }
