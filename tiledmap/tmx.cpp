@@ -99,7 +99,6 @@ void SetText(pugi::xml_node holder, const std::string& text) {
 
 struct Walk {
   Map& map;
-  const std::string& folder;
   const GidMapping* mapping;
   std::string& reason;
   uint64_t total = 0;
@@ -115,7 +114,7 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
     for (pugi::xml_node tile : holder.children()) {
       if (tile.type() != pugi::node_element) continue;
       if (std::strcmp(tile.name(), "tile") != 0) {
-        w.reason = "its data has an element <" + std::string(tile.name()).substr(0, 40) + "> among its tiles";
+        w.reason = "its data has an element " + Shown(std::string(tile.name()).substr(0, 40)) + " among its tiles";
         return false;
       }
       if (got == cells) {
@@ -329,7 +328,7 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
     tileset.firstgid = static_cast<uint32_t>(firstgid);
     map.tilesets.push_back(std::move(tileset));
   }
-  Walk walk{map, folder, mapping, reason};
+  Walk walk{map, mapping, reason};
   if (!WalkLayers(root, 0, walk)) return false;
   if (out) {
     if (outPath) RebasePaths(root, folder, FolderOf(*outPath));
