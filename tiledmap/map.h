@@ -30,8 +30,9 @@ constexpr uint32_t FlipsOf(uint32_t raw) { return raw & kFlagBits; }
 // (all its layers): larger maps are refused, not read.
 inline constexpr uint32_t kMaxSide = 65535;
 inline constexpr uint64_t kMaxCells = uint64_t{1} << 24;
-// The bytes of a .tmx, .tmj, .tsx or .tsj read whole, and of one line of a .csv.
-inline constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
+// The bytes of a .tmx, .tmj, .tsx or .tsj read whole (their parsers' nodes
+// take up to eighteen times as much), and of one line of a .csv.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{32} << 20;
 inline constexpr uint64_t kMaxCsvLine = uint64_t{1} << 20;
 
 enum class Format { Tmx, Tmj, Csv };

@@ -153,7 +153,7 @@ const Case kCases[] = {
        return f.Write("m.csv", line + "1\n");
      },
      "line 1: longer than 1 MiB"},
-    {"a map of 100 MB", [](const Folder& f) { return Sparse(f, "m.tmx", off_t{100} << 20); }, "larger than 64 MiB"},
+    {"a map of 100 MB", [](const Folder& f) { return Sparse(f, "m.tmx", off_t{100} << 20); }, "larger than 32 MiB"},
     {"a NUL byte in XML",
      [](const Folder& f) { return f.Write("m.tmx", Tmx(3, 2, TmxSheet() + std::string("<!--\0-->", 8))); },
      "a NUL byte at offset"},
