@@ -97,8 +97,8 @@ inline int64_t TileOf(const Map& map, uint32_t raw) {
 
 // Reads PATH by its extension (.tmx, .tmj or .json, .csv). The selected
 // tileset is the only one, or the one that tilesetName names by its name,
-// its .tsx/.tsj file name (with or without the extension) or its image's
-// stem. A .csv becomes a map of one layer named by the file's stem, with one
+// its .tsx/.tsj file (as the map gives it, or its file name with or without
+// the extension) or its image's stem. A .csv becomes a map of one layer named by the file's stem, with one
 // tileset (firstgid 1, tilecount 0, named by the file's stem): its numbers,
 // the tile in its tileset counted from 0 with the flip bits kept and -1 for
 // none, are turned into gids as above. On false, map is left empty and
