@@ -10,6 +10,8 @@
 #include "editor/recovery.h"
 #include "editor/recoveryfile.h"
 #include "tileset/tileset.h"
+#include "platform/host/files.h"
+#include "platform/host/host.h"
 #include "platform/pc/pc.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
@@ -50,11 +52,16 @@ struct ByPath {
 ByPath SetFileByPath(std::string_view argument) {
     constexpr std::string_view Suffix = ".set";
     const std::filesystem::path path{std::string(argument)};
+    const std::string file = path.filename().string();
     std::error_code error;
-    if (argument.find('/') == std::string_view::npos || argument.size() <= Suffix.size() ||
-        !argument.ends_with(Suffix) || !std::filesystem::is_regular_file(path, error))
+    // The extension in any case, as a desktop's file types match it; the
+    // file as the PC's file system finds it, as a load does.
+    if (argument.find('/') == std::string_view::npos || file.size() <= Suffix.size() ||
+        !pc::host::EndsWithIgnoringCase(file, Suffix) ||
+        !std::filesystem::is_regular_file(pc::files::AsThePcFindsIt(std::string(argument)), error))
         return {};
-    return {path.parent_path().empty() ? std::string("/") : path.parent_path().string(), path.stem().string()};
+    return {path.parent_path().empty() ? std::string("/") : path.parent_path().string(),
+            file.substr(0, file.size() - Suffix.size())};
 }
 
 }  // namespace
@@ -69,6 +76,8 @@ std::string StemFromArgument(std::string_view argument) {
     if (opened.folder.empty()) return NameFromArgument(argument);
     return opened.folder + (opened.folder == "/" ? "" : "/") + opened.stem;
 }
+
+bool OpensByPath(std::string_view argument) { return !SetFileByPath(argument).folder.empty(); }
 
 std::string TypedFor(const std::string& stem) {
     if (NameFromArgument(stem) == stem) return stem;

@@ -17,6 +17,8 @@ std::string NameFromArgument(std::string_view argument);
 // desktop hands one over) gives that file, whatever the length of its name;
 // anything else is a name, of which SetName takes the first 8 bytes.
 std::string StemFromArgument(std::string_view argument);
+// Whether `argument` is such a path to an existing set file.
+bool OpensByPath(std::string_view argument);
 // What to type after "tiledit" to edit the set file `stem` followed by
 // ".set" (seen from the current folder): the stem when SetName takes it
 // whole, else the file's path.

@@ -20,7 +20,9 @@ namespace {
 // The line for memory that ran out, made whenever the run names the file it
 // reads: at that point nothing may be allocated any more. The new-handler
 // takes no argument, so the line is the one piece of the run kept here.
-char outOfMemoryLine[512] = {};
+char outOfMemoryLine[4200] = {};
+// A name longer than any path is cut, so that the line keeps its end.
+constexpr int MostShownOfAName = 4096;
 
 void OnOutOfMemory() {
     pc::files::RemoveTemporaryOnSignal();
@@ -39,7 +41,7 @@ const bool outOfMemoryHandled = [] {
 }();
 
 void NameInOutOfMemoryLine(const char* program, const std::string& file) {
-    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: %s: out of memory\n", program,
+    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%.40s: %.*s: out of memory\n", program, MostShownOfAName,
                   pc::host::Printable(file).c_str());
 }
 

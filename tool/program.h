@@ -107,8 +107,9 @@ using Job = std::function<int(Run& run)>;
 // The whole program: reads the command line by `options` and the program's
 // names, answers --help and --version on standard output, refuses a wrong
 // command line with one line on standard error (Misused), and runs the job,
-// whose result is the exit code. Memory that runs out at any point ends the
-// run with one line naming the file being read, and Failed.
+// whose result is the exit code. Memory that runs out ends the run with one
+// line, naming the file being read once the command line has named one, and
+// Failed.
 int Main(int argc, char** argv, const Program& program, std::initializer_list<Option> options, const Job& job);
 
 // IN with its extension, if it has one, replaced by `ext`; standard input's

@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 
+#include "platform/host/version.h"
 #include "tests/support/headless.h"
 #include "tests/support/pcxfile.h"
 
@@ -313,7 +314,7 @@ TEST(Pcx2btmProcess, HelpAndVersion) {
     TempDir dir;
     Process p = RunPcx2btm({"--version"}, "");
     EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.out, "pcx2btm 1.0.0\n");
+    EXPECT_EQ(p.out, std::string("pcx2btm ") + pc::host::Version + "\n");
     p = RunPcx2btm({"--help"}, "");
     EXPECT_EQ(p.exitCode, 0);
     EXPECT_NE(p.out.find("Usage: pcx2btm NAME"), std::string::npos);

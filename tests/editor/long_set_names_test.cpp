@@ -38,6 +38,7 @@ TEST_F(LongSetNameTest, ASetOpenedByItsPathKeepsItsLongName) {
         EXPECT_EQ(message, "") << "no hint: the file was opened";
         EXPECT_EQ(Memory(), tiles);
         EXPECT_EQ(tileset::SetName, "longname");
+        EXPECT_EQ(rec.title, "tiledit - longname_tiles.set") << "the title names the file edited";
         EXPECT_NE(rec.record.console.find("Current file name-\x1b[10]longname\n\x1b[1]File found\n"), std::string::npos)
             << rec.record.console;
         Release();
@@ -81,6 +82,7 @@ TEST_F(LongSetNameTest, TheSetFileOfAnArgumentAndWhatToTypeForIt) {
     fs::create_directory("levels");
     WriteFile("levels/longname_tiles.set", SetBytes(1));
     WriteFile("levels/short.set", SetBytes(1));
+    WriteFile("levels/UPPER_LONG.SET", SetBytes(1));
     const struct {
         std::string argument, stem;
     } stems[] = {
@@ -90,7 +92,9 @@ TEST_F(LongSetNameTest, TheSetFileOfAnArgumentAndWhatToTypeForIt) {
         {"levels/longname_tiles.set", "levels/longname_tiles"},
         {dir.File("levels/longname_tiles.set"), dir.path + "/levels/longname_tiles"},
         {"levels/short.set", "levels/short"},
-        {"levels/nothere.set", "levels/n"},  // no such set: a name
+        {"levels/UPPER_LONG.SET", "levels/UPPER_LONG"},  // the extension in any case
+        {"levels/upper_long.set", "levels/upper_long"},  // found as the PC finds it
+        {"levels/nothere.set", "levels/n"},              // no such set: a name
         {"levels/longname_tiles", "levels/l"},
     };
     for (const auto& c : stems) EXPECT_EQ(startup::StemFromArgument(c.argument), c.stem) << c.argument;

@@ -107,6 +107,7 @@ struct Recording {
     std::vector<std::string> log;
     std::string lastDialog;
     std::function<void(std::uint8_t*)> onPresent;  // may change the visible frame
+    std::string title;                             // the window's title as last given
 };
 
 struct RecordingBackend final : pc::Backend {
@@ -132,6 +133,7 @@ struct RecordingBackend final : pc::Backend {
     void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
     void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
     void ConsoleClear() override { inner->ConsoleClear(); }
+    void Title(std::string_view title) override { rec->title = title; }
 };
 
 // Input for a run: keys and mouse states in order. The mouse rests at a

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Every command-line tool as the shared program skeleton makes it, from one
-table of the tools: --help, an unknown option, an empty value, a number out
-of its range, an output that is an input by any name or link, the line of
-memory that runs out; standard input and output by "-" and by the names of
+table of the tools: --help, --version, an unknown option, an empty value, a
+number out of its range, an output that is an input by any name or link, the
+line of memory that runs out; standard input and output by "-" and by the names of
 the program's own streams, special files refused as outputs; control
 characters in names and values shown as '?' in one line (tiledit's and
 pcx2btm's lines too).
@@ -20,6 +20,7 @@ import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
+VERSION = harness.project_version(BUILD)
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 ENV.pop("DISPLAY", None)
 
@@ -102,6 +103,9 @@ def test_command_line():
         answer = run([program(name), "-h"], folder)
         check(answer.returncode == 0 and answer.stdout.startswith(b"Usage: " + name.encode() + b" ")
               and answer.stderr == b"", "%s -h: %r" % (name, answer))
+        version = run([program(name), "--version"], folder)
+        check(version.returncode == 0 and version.stdout == ("%s %s\n" % (name, VERSION)).encode(),
+              "%s --version: %r" % (name, version))
         see = b"; see " + name.encode() + b" --help\n"
         rows = [(["--bogus", tool["input"]], b"unknown option --bogus" + see)]
         rows += [([value + "=", tool["input"]], value.encode() + b" needs a value, not an empty one" + see)
