@@ -15,15 +15,6 @@ namespace {
 
 constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string CountReason(size_t got, size_t cells) {
-  return "its data has " + std::to_string(got) + " cells where its width x height is " +
-         std::to_string(cells);
-}
-
-std::string MoreReason(size_t cells) {
-  return "its data has more cells than its width x height, " + std::to_string(cells);
-}
-
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -152,6 +143,14 @@ uint32_t LittleEndian(const unsigned char* p) {
 
 }  // namespace
 
+std::string CellCountReason(size_t got, size_t cells) {
+  return "its data has " + std::to_string(got) + " cells where its width x height is " + std::to_string(cells);
+}
+
+std::string MoreCellsReason(size_t cells) {
+  return "its data has more cells than its width x height, " + std::to_string(cells);
+}
+
 bool CompressionNamed(std::string_view name, Compression& c, std::string& reason) {
   if (name.empty()) c = Compression::None;
   else if (name == "zlib") c = Compression::Zlib;
@@ -183,7 +182,7 @@ bool CellsFromCsv(std::string_view text, size_t cells, uint32_t* out, std::strin
       }
     }
     if (got == cells) {
-      reason = MoreReason(cells);
+      reason = MoreCellsReason(cells);
       return false;
     }
     out[got++] = static_cast<uint32_t>(value);
@@ -197,7 +196,7 @@ bool CellsFromCsv(std::string_view text, size_t cells, uint32_t* out, std::strin
     ++i;
   }
   if (got != cells) {
-    reason = CountReason(got, cells);
+    reason = CellCountReason(got, cells);
     return false;
   }
   return true;
@@ -224,7 +223,7 @@ bool CellsFromBase64(std::string_view text, Compression c, size_t cells, uint32_
     return false;
   }
   if (got != size) {
-    reason = got > size ? MoreReason(cells) : CountReason(got / 4, cells);
+    reason = got > size ? MoreCellsReason(cells) : CellCountReason(got / 4, cells);
     return false;
   }
   for (size_t k = 0; k < cells; ++k) {
@@ -298,6 +297,14 @@ bool ChunkBounds(const std::vector<Rect>& chunks, Rect& bounds, std::string& rea
   bounds = Rect{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<uint32_t>(x1 - x0),
                 static_cast<uint32_t>(y1 - y0)};
   return true;
+}
+
+void PlaceChunk(Layer& layer, const Rect& chunk, const uint32_t* cells) {
+  const size_t column = static_cast<uint32_t>(chunk.x - layer.bounds.x);
+  const size_t top = static_cast<uint32_t>(chunk.y - layer.bounds.y);
+  for (size_t row = 0; row < chunk.height; ++row)
+    std::copy_n(cells + row * chunk.width, chunk.width,
+                layer.gids.data() + (top + row) * layer.bounds.width + column);
 }
 
 bool CountCells(uint64_t& total, uint64_t more, std::string& reason) {

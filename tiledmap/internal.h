@@ -48,8 +48,14 @@ std::string CsvWith(std::string_view text, const uint32_t* cells);
 // white space kept around the new encoding.
 std::string Base64With(std::string_view old, Compression c, const uint32_t* cells, size_t count);
 
+// The reasons of a layer whose data holds more or fewer cells than its size.
+std::string MoreCellsReason(size_t cells);
+std::string CellCountReason(size_t got, size_t cells);
+
 // The area of a layer's chunks together, checked against the limits.
 bool ChunkBounds(const std::vector<Rect>& chunks, Rect& bounds, std::string& reason);
+// A chunk's cells copied to where it lies in its layer.
+void PlaceChunk(Layer& layer, const Rect& chunk, const uint32_t* cells);
 
 // Cells of one layer more: refused when the map would pass kMaxCells.
 bool CountCells(uint64_t& total, uint64_t more, std::string& reason);

@@ -97,8 +97,9 @@ bool Read(const std::string& path, Map& map, std::string& reason) {
   return ok && Finish(map, reason);
 }
 
-// The tileset named: by its name first, then by its file, then by its
-// image's stem; two tilesets that answer alike to the name are refused.
+// The tileset named: by its name first, then by its file (as the map gives
+// it, or its file name with or without the extension), then by its image's
+// stem; two tilesets that answer alike to the name are refused.
 bool Select(Map& map, const std::string& name, std::string& reason) {
   if (map.tilesets.empty()) {
     reason = "no tileset";
@@ -114,7 +115,7 @@ bool Select(Map& map, const std::string& name, std::string& reason) {
   constexpr Test kTests[] = {
       [](const Tileset& t, const std::string& n) { return t.name == n; },
       [](const Tileset& t, const std::string& n) {
-        return !t.source.empty() && (FileNameOf(t.source) == n || StemOf(t.source) == n);
+        return !t.source.empty() && (t.source == n || FileNameOf(t.source) == n || StemOf(t.source) == n);
       },
       [](const Tileset& t, const std::string& n) { return !t.imageStem.empty() && t.imageStem == n; },
   };

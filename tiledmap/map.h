@@ -30,8 +30,9 @@ constexpr uint32_t FlipsOf(uint32_t raw) { return raw & kFlagBits; }
 // (all its layers): larger maps are refused, not read.
 inline constexpr uint32_t kMaxSide = 65535;
 inline constexpr uint64_t kMaxCells = uint64_t{1} << 24;
-// The bytes of a .tmx, .tmj, .tsx or .tsj read whole, and of one line of a .csv.
-inline constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
+// The bytes of a .tmx, .tmj, .tsx or .tsj read whole (their parsers' nodes
+// take up to eighteen times as much), and of one line of a .csv.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{32} << 20;
 inline constexpr uint64_t kMaxCsvLine = uint64_t{1} << 20;
 
 enum class Format { Tmx, Tmj, Csv };
@@ -96,8 +97,8 @@ inline int64_t TileOf(const Map& map, uint32_t raw) {
 
 // Reads PATH by its extension (.tmx, .tmj or .json, .csv). The selected
 // tileset is the only one, or the one that tilesetName names by its name,
-// its .tsx/.tsj file name (with or without the extension) or its image's
-// stem. A .csv becomes a map of one layer named by the file's stem, with one
+// its .tsx/.tsj file (as the map gives it, or its file name with or without
+// the extension) or its image's stem. A .csv becomes a map of one layer named by the file's stem, with one
 // tileset (firstgid 1, tilecount 0, named by the file's stem): its numbers,
 // the tile in its tileset counted from 0 with the flip bits kept and -1 for
 // none, are turned into gids as above. On false, map is left empty and

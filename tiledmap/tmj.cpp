@@ -1,20 +1,12 @@
 // Tiled's JSON: the .tmj map and the .tsj tileset, parsed with simdjson
-// (whose document is read-only); a copy is the document written out again,
-// the cells of its tile layers given anew in the order the read met them.
-#include "tiledmap/internal.h"
-
-#include <charconv>
-
-#include <simdjson.h>
+// (whose document is read-only); a copy is the document written out again
+// (tmjwrite.cpp), the cells of its tile layers given anew in the order that
+// the read met them.
+#include "tiledmap/json.h"
 
 namespace tiledmap::detail {
 
 namespace {
-
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
-using Type = simdjson::dom::element_type;
 
 constexpr int kMaxDepth = 64;
 
@@ -32,18 +24,6 @@ bool ParseJson(std::string& bytes, simdjson::dom::parser& parser, element& root,
   return true;
 }
 
-// The first member of that name, as every reader of the format takes it.
-bool Member(element node, const char* name, element& value) {
-  object o;
-  return !node.get_object().get(o) && !o.at_key(name).get(value);
-}
-
-std::string StringOf(element node, const char* name, const char* fallback = "") {
-  element v;
-  std::string_view text;
-  return Member(node, name, v) && !v.get_string().get(text) ? std::string(text) : fallback;
-}
-
 bool IntOf(element node, const char* name, int32_t& value) {
   element v;
   int64_t number = 0;
@@ -59,20 +39,6 @@ bool SideOf(element node, const char* name, const char* what, uint32_t& side, st
     return false;
   }
   return ParseSide(std::to_string(value), what, side, reason);
-}
-
-std::string Quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c < 0x20) out += "\\u00", out += kHex[c >> 4], out += kHex[c & 15];
-    else out += static_cast<char>(c);
-  }
-  return out + "\"";
 }
 
 bool TilesetFromJson(element node, Tileset& tileset, std::string& reason) {
@@ -116,13 +82,13 @@ bool Cells(element holder, std::string_view encoding, Compression compression, s
         return false;
       }
       if (got == cells) {
-        w.reason = "its data has more cells than its width x height, " + std::to_string(cells);
+        w.reason = MoreCellsReason(cells);
         return false;
       }
       out[got++] = static_cast<uint32_t>(gid);
     }
     if (got != cells) {
-      w.reason = "its data has " + std::to_string(got) + " cells where its width x height is " + std::to_string(cells);
+      w.reason = CellCountReason(got, cells);
       return false;
     }
     if (w.mapping) {
@@ -173,10 +139,7 @@ bool ReadChunks(element chunks, std::string_view encoding, Compression compressi
     const Rect& r = rects[k++];
     w.scratch.resize(size_t{r.width} * r.height);
     if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
-    for (uint32_t row = 0; row < r.height; ++row)
-      std::copy_n(w.scratch.data() + size_t{row} * r.width, r.width,
-                  layer.gids.data() + size_t{static_cast<uint32_t>(r.y - layer.bounds.y) + row} * layer.bounds.width +
-                      static_cast<uint32_t>(r.x - layer.bounds.x));
+    PlaceChunk(layer, r, w.scratch.data());
   }
   return true;
 }
@@ -228,104 +191,6 @@ bool WalkLayers(element parent, int depth, Walk& w) {
   }
   return true;
 }
-
-// The document written out again: the data of each tile layer (or chunk)
-// that the walk met replaced by the walk's, in the same order, and paths
-// relative to the map given relative to the copy.
-struct Writer {
-  enum class Role { Plain, Holder /* the map or a group: its layers */, Layers, TileLayer, Chunks, Chunk };
-  std::string& out;
-  const std::vector<std::string>& replacements;
-  bool infinite;
-  const std::string& from;
-  const std::string& to;
-  size_t next = 0;
-
-  static bool Scalar(element v) { return v.type() != Type::ARRAY && v.type() != Type::OBJECT; }
-
-  void Indent(int depth) {
-    out += '\n';
-    out.append(static_cast<size_t>(depth), ' ');
-  }
-
-  void Value(element v, Role role, int depth) {
-    switch (v.type()) {
-      case Type::OBJECT: return Object(v.get_object().value_unsafe(), role, depth);
-      case Type::ARRAY: return Array(v.get_array().value_unsafe(), role, depth);
-      case Type::STRING: out += Quoted(v.get_string().value_unsafe()); return;
-      case Type::INT64: out += std::to_string(v.get_int64().value_unsafe()); return;
-      case Type::UINT64: out += std::to_string(v.get_uint64().value_unsafe()); return;
-      case Type::DOUBLE: {
-        char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, v.get_double().value_unsafe()).ptr;
-        out.append(text, end);
-        return;
-      }
-      case Type::BOOL: out += v.get_bool().value_unsafe() ? "true" : "false"; return;
-      case Type::NULL_VALUE: out += "null"; return;
-    }
-  }
-
-  void Array(array list, Role role, int depth) {
-    bool flat = true;
-    for (const element item : list) flat = flat && Scalar(item);
-    out += '[';
-    bool first = true;
-    for (const element item : list) {
-      if (!first) out += flat ? ", " : ",";
-      if (!flat) Indent(depth + 1);
-      Role inner = Role::Plain;
-      if (role == Role::Layers) {
-        const std::string type = StringOf(item, "type");
-        inner = type == "tilelayer" ? Role::TileLayer : type == "group" ? Role::Holder : Role::Plain;
-      } else if (role == Role::Chunks) {
-        inner = Role::Chunk;
-      }
-      Value(item, inner, depth + 1);
-      first = false;
-    }
-    if (!flat && !first) Indent(depth);
-    out += ']';
-  }
-
-  void Object(object o, Role role, int depth) {
-    std::string type;
-    if (auto t = o.at_key("type"); !t.error()) {
-      std::string_view s;
-      if (!t.value_unsafe().get_string().get(s)) type = s;
-    }
-    bool layersSeen = false, dataSeen = false, chunksSeen = false;
-    out += '{';
-    bool first = true;
-    for (const auto field : o) {
-      out += first ? "" : ",";
-      Indent(depth + 1);
-      out += Quoted(field.key);
-      out += ": ";
-      first = false;
-      const std::string_view key = field.key;
-      const bool replaced = ((role == Role::TileLayer && !infinite) || role == Role::Chunk) && key == "data" && !dataSeen;
-      dataSeen = dataSeen || key == "data";
-      std::string_view text;
-      if (replaced && next < replacements.size()) {
-        out += replacements[next++];
-      } else if ((key == "source" || key == "image" || key == "template" || (key == "value" && type == "file")) &&
-                 !field.value.get_string().get(text)) {
-        out += Quoted(Rebased(std::string(text), from, to));
-      } else if (role == Role::Holder && key == "layers" && !layersSeen) {
-        Value(field.value, Role::Layers, depth + 1);
-      } else if (role == Role::TileLayer && infinite && key == "chunks" && !chunksSeen) {
-        Value(field.value, Role::Chunks, depth + 1);
-      } else {
-        Value(field.value, Role::Plain, depth + 1);
-      }
-      layersSeen = layersSeen || key == "layers";
-      chunksSeen = chunksSeen || key == "chunks";
-    }
-    if (!first) Indent(depth);
-    out += '}';
-  }
-};
 
 }  // namespace
 
@@ -394,9 +259,7 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
   if (!WalkLayers(root, 0, walk)) return false;
   if (out) {
     const std::string to = outPath ? FolderOf(*outPath) : folder;
-    Writer writer{*out, replacements, map.infinite, folder, to};
-    writer.Value(root, Writer::Role::Holder, 0);
-    *out += '\n';
+    WriteJson(root, replacements, map.infinite, folder, to, *out);
   }
   return true;
 }

@@ -10,17 +10,20 @@ namespace tiledmap::detail {
 
 namespace {
 
-// Everything of the document kept, for a copy to be the same document; a
-// DOCTYPE is parsed only to be refused (pugixml never expands one, but a map
-// that has one is not Tiled's: it hides entities or outside references).
-constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                            pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_comments |
-                            pugi::parse_declaration | pugi::parse_doctype;
+// A DOCTYPE is parsed only to be refused (pugixml never expands one, but a
+// map that has one is not Tiled's: it hides entities or outside references).
+// For a copy everything of the document is kept, its white space too, so
+// that the copy is the same document; a read alone keeps no white space,
+// half the nodes of a layer of <tile> rows.
+constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_pi |
+                            pugi::parse_comments | pugi::parse_declaration | pugi::parse_doctype;
 constexpr int kMaxDepth = 64;
 
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc, std::string& reason) {
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), kParse, pugi::encoding_utf8);
+// Parsed in the file's own bytes, which the document then points into: no
+// second copy of a large map.
+bool ParseXml(std::string& bytes, pugi::xml_document& doc, std::string& reason, bool whole = false) {
+  const pugi::xml_parse_result result = doc.load_buffer_inplace(
+      bytes.data(), bytes.size(), whole ? kParse | pugi::parse_ws_pcdata : kParse, pugi::encoding_utf8);
   if (!result) {
     reason = std::string("not well-formed XML (") + result.description() + " at offset " +
              std::to_string(result.offset) + ")";
@@ -99,7 +102,6 @@ void SetText(pugi::xml_node holder, const std::string& text) {
 
 struct Walk {
   Map& map;
-  const std::string& folder;
   const GidMapping* mapping;
   std::string& reason;
   uint64_t total = 0;
@@ -115,11 +117,11 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
     for (pugi::xml_node tile : holder.children()) {
       if (tile.type() != pugi::node_element) continue;
       if (std::strcmp(tile.name(), "tile") != 0) {
-        w.reason = "its data has an element <" + std::string(tile.name()).substr(0, 40) + "> among its tiles";
+        w.reason = "its data has an element " + Shown(std::string(tile.name()).substr(0, 40)) + " among its tiles";
         return false;
       }
       if (got == cells) {
-        w.reason = "its data has more cells than its width x height, " + std::to_string(cells);
+        w.reason = MoreCellsReason(cells);
         return false;
       }
       uint32_t gid = 0;
@@ -138,7 +140,7 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
       ++got;
     }
     if (got != cells) {
-      w.reason = "its data has " + std::to_string(got) + " cells where its width x height is " + std::to_string(cells);
+      w.reason = CellCountReason(got, cells);
       return false;
     }
     return true;
@@ -189,10 +191,7 @@ bool ReadChunks(pugi::xml_node data, std::string_view encoding, Compression comp
     const Rect& r = rects[k++];
     w.scratch.resize(size_t{r.width} * r.height);
     if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
-    for (uint32_t row = 0; row < r.height; ++row)
-      std::copy_n(w.scratch.data() + size_t{row} * r.width, r.width,
-                  layer.gids.data() + (size_t{static_cast<uint32_t>(r.y - layer.bounds.y) + row}) * layer.bounds.width +
-                      static_cast<uint32_t>(r.x - layer.bounds.x));
+    PlaceChunk(layer, r, w.scratch.data());
   }
   return true;
 }
@@ -292,8 +291,7 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
              const std::string* outPath, std::string* out) {
   std::string bytes;
   pugi::xml_document doc;
-  if (!ReadWhole(path, bytes, reason) || !ParseXml(bytes, doc, reason)) return false;
-  bytes = std::string();
+  if (!ReadWhole(path, bytes, reason) || !ParseXml(bytes, doc, reason, out != nullptr)) return false;
   const pugi::xml_node root = doc.document_element();
   if (std::strcmp(root.name(), "map") != 0) {
     reason = "not a Tiled map";
@@ -332,7 +330,7 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
     tileset.firstgid = static_cast<uint32_t>(firstgid);
     map.tilesets.push_back(std::move(tileset));
   }
-  Walk walk{map, folder, mapping, reason};
+  Walk walk{map, mapping, reason};
   if (!WalkLayers(root, 0, walk)) return false;
   if (out) {
     if (outPath) RebasePaths(root, folder, FolderOf(*outPath));

@@ -62,6 +62,13 @@ const Case kCases[] = {
     {"a gid past the tileset",
      [](const Folder& f) { return f.Write("m.tmx", Tmx(3, 2, TmxSheet() + TmxLayer("l", 3, 2, Encoding::Csv, {1, 21 | H, 0, 0, 0, 0}))); },
      "layer \"l\": gid 21 at (1,0) is past tileset \"set\" (gids 1 to 20)"},
+    {"a gid past a sheet that does not say its tilecount",
+     [](const Folder& f) {
+       std::string sheet = TmxSheet();
+       sheet.erase(sheet.find(" tilecount=\"20\""), 15);
+       return f.Write("m.tmx", Tmx(3, 2, sheet + TmxLayer("l", 3, 2, Encoding::Csv, {20, 21, 0, 0, 0, 0})));
+     },
+     "gid 21 at (1,0) is past tileset \"set\" (gids 1 to 20)"},
     {"a gid before the first tileset",
      [](const Folder& f) { return f.Write("m.tmj", Tmj(3, 2, TmjSheet(5), TmjLayer("l", 3, 2, Encoding::Zstd, {0, 0, 0, 0, 0, 3}))); },
      "gid 3 at (2,1) is in no tileset (the first begins at 5)"},
@@ -146,7 +153,7 @@ const Case kCases[] = {
        return f.Write("m.csv", line + "1\n");
      },
      "line 1: longer than 1 MiB"},
-    {"a map of 100 MB", [](const Folder& f) { return Sparse(f, "m.tmx", off_t{100} << 20); }, "larger than 64 MiB"},
+    {"a map of 100 MB", [](const Folder& f) { return Sparse(f, "m.tmx", off_t{100} << 20); }, "larger than 32 MiB"},
     {"a NUL byte in XML",
      [](const Folder& f) { return f.Write("m.tmx", Tmx(3, 2, TmxSheet() + std::string("<!--\0-->", 8))); },
      "a NUL byte at offset"},

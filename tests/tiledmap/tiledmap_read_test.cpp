@@ -199,6 +199,7 @@ TEST(TiledmapRead, TheTilesetNamedIsTheSet) {
                         {"forest", 0, ""},
                         {"forest-sheet", 0, ""},
                         {"dungeon.tsj", 2, ""},
+                        {"sub/dungeon.tsj", 2, ""},
                         {"dungeon", 2, ""},
                         {"cave", -1, "no tileset named \"cave\""}};
   for (const Case& c : cases) {

@@ -47,6 +47,15 @@ TEST(TiledmapRewrite, TheSameCellsGiveTheSameFile) {
   EXPECT_EQ(Copy(folder.Write("m.csv", csv), folder / "copy.csv", same), csv);
 }
 
+// A .csv's numbers are tiles counted from 0 with their flips: the copy's
+// are the mapped gids in that form, every other byte where it was.
+TEST(TiledmapRewrite, CsvNumbersAreMappedInPlace) {
+  Folder folder;
+  const std::string in = folder.Write("m.csv", "\xEF\xBB\xBF" "0,1,-1\r\n-2147483647,19,536870913\r\n");
+  EXPECT_EQ(Copy(in, folder / "copy.csv", Twin),
+            "\xEF\xBB\xBF" "0,-2147483648,-1\r\n0,19,-1610612736\r\n");
+}
+
 TEST(TiledmapRewrite, EveryCellIsMappedInItsOwnEncoding) {
   const std::vector<Chunk> chunks = {{-16, 0, 4, 3, kCells}, {0, -16, 4, 3, kCells}};
   for (const bool json : {false, true}) {
