@@ -33,9 +33,9 @@ from harness import check  # noqa: E402
 _, _, BUILD = harness.arguments()
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 CMAKE = shutil.which("cmake") or harness.skip("cmake is missing (Debian: cmake)")
-# Keys for the programs an example starts without a script of its own: the
+# Keys for each program an example starts without a script of its own: the
 # start-up key, then Esc, which leaves tiledit at once; pcx2btm takes one.
-KEYS = b" \033" * 200
+KEYS = b" \033"
 
 
 def markdown_files():
@@ -81,15 +81,26 @@ def calls_ours(command_lines):
     return any(words.search(line.split(" #")[0]) for line in command_lines)
 
 
-def console_parts(lines):
-    """The commands of a console block and the lines it shows after them."""
-    commands, shown = [], []
+def steps_of(info, lines):
+    """The commands of a block, each with the lines it shows (a console
+    block) or None (an sh block, whose commands must succeed). A line that
+    ends in a backslash goes on in the next."""
+    steps, pending = [], ""
     for line in lines:
-        if line.startswith("$ "):
-            commands.append(line[2:])
-        else:
-            shown.append(line)
-    return commands, shown
+        if info == "console":
+            if line.startswith("$ "):
+                steps.append([line[2:], []])
+            elif steps:
+                steps[-1][1].append(line)
+            continue
+        line = pending + line
+        pending = ""
+        if line.endswith("\\"):
+            pending = line[:-1] + " "
+            continue
+        if line.split("#")[0].strip():
+            steps.append([line, None])
+    return steps
 
 
 def shows(expected, output):
@@ -103,14 +114,8 @@ def shows(expected, output):
     return match(expected, output)
 
 
-def run_block(script, folder, env, strict):
-    prologue = "set -euo pipefail\n" if strict else ""
-    return subprocess.run(["bash", "-c", prologue + script], cwd=folder, env=env, input=KEYS,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-
-
 def example_env(folder):
-    env = {
+    return {
         "PATH": os.path.join(PREFIX, "bin") + ":/usr/bin:/bin",
         "HOME": folder,
         "XDG_STATE_HOME": os.path.join(folder, ".state"),
@@ -120,35 +125,56 @@ def example_env(folder):
         "LC_ALL": "C.UTF-8",
         "QT_QPA_PLATFORM": "offscreen",
     }
-    return env
+
+
+def run_steps(steps, folder):
+    """Every step in one shell, in order, so that a `cd` or a file of one
+    example holds for the next; each step's output (standard output and
+    error together) and exit status apart."""
+    keys = os.path.join(folder, ".keys")
+    with open(keys, "wb") as f:
+        f.write(KEYS)
+    script = ""
+    for k, (command, _, _) in enumerate(steps):
+        script += "{ %s\n} <%s 2>&1\n__status=$?\nprintf '\\n@@@ %d %%d\\n' $__status\n(exit $__status)\n" % (
+            command, keys, k)
+    run = subprocess.run(["bash", "-c", script], cwd=folder, env=example_env(folder), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+    text = run.stdout.decode(errors="replace")
+    results = {}
+    for m in re.finditer(r"(.*?)\n?\n@@@ (\d+) (\d+)\n", text, re.S):
+        results[int(m.group(2))] = (m.group(1).splitlines(), int(m.group(3)))
+    return results, text
 
 
 def test_examples_run():
     ran = 0
     for path in markdown_files():
         name = os.path.relpath(path, SOURCE)
+        steps = []
+        for info, line, lines in blocks(path):
+            if info not in ("sh", "console"):
+                continue
+            block = steps_of(info, lines)
+            if calls_ours([command for command, _ in block]):
+                steps += [(command, shown, "%s:%d" % (name, line)) for command, shown in block]
+        if not steps:
+            continue
         folder = tempfile.mkdtemp(prefix="tiledit-examples-")
         shutil.copytree(os.path.join(SOURCE, "samples"), os.path.join(folder, "samples"))
         shutil.copy(os.path.join(PREFIX, "share", "tiledit", "KW7X9.Fnt"), folder)
-        env = example_env(folder)
-        for info, line, lines in blocks(path):
-            where = "%s:%d" % (name, line)
-            if info == "sh":
-                if not calls_ours(lines):
-                    continue
-                run = run_block("\n".join(lines), folder, env, strict=True)
-                check(run.returncode == 0, "%s: the example ends with %d:\n%s" %
-                      (where, run.returncode, run.stdout.decode(errors="replace")))
-                ran += 1
-            elif info == "console":
-                commands, shown = console_parts(lines)
-                if not calls_ours(commands):
-                    continue
-                run = run_block("\n".join(commands), folder, env, strict=False)
-                output = run.stdout.decode(errors="replace").splitlines()
-                check(shows(shown, output), "%s: the example shows\n%s\nbut it prints\n%s" %
-                      (where, "\n".join(shown), "\n".join(output)))
-                ran += 1
+        results, text = run_steps(steps, folder)
+        for k, (command, shown, where) in enumerate(steps):
+            if k not in results:
+                check(False, "%s: %s: the examples ended before it:\n%s" % (where, command, text[-2000:]))
+                break
+            output, status = results[k]
+            if shown is None:
+                check(status == 0, "%s: %s ends with %d:\n%s" % (where, command, status, "\n".join(output)))
+            else:
+                check(shows(shown, output), "%s: %s shows\n%s\nbut prints\n%s" %
+                      (where, command, "\n".join(shown), "\n".join(output)))
+            ran += 1
         shutil.rmtree(folder, ignore_errors=True)
     check(ran > 0, "no example ran")
 
