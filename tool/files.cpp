@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/host/closing.h"
-#include "platform/host/files.h"
+#include "platform/host/robust.h"
 #include "platform/host/save.h"
 #include "platform/host/wholefile.h"
 #include "tool/program.h"
@@ -17,26 +17,15 @@ namespace tool {
 
 namespace {
 
-// Up to `size` bytes from the descriptor, fewer only at its end; 0 or the
-// error number.
+// Up to `size` bytes from the descriptor, fewer only at its end (a pipe
+// gives what its writer wrote so far); 0 or the error number.
 int ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
-        const ssize_t n = read(fd, into + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = pc::robust::Read(fd, into + got, size - got);
         if (n < 0) return errno;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-    for (std::size_t put = 0; put < size;) {
-        const ssize_t n = write(fd, bytes + put, size - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        put += static_cast<std::size_t>(n);
     }
     return 0;
 }
@@ -157,8 +146,8 @@ bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t s
             why = OverInput(*input);
             return false;
         }
-        if (const int e = WriteAll(fd, bytes, size)) {
-            why = std::string("not written: ") + std::strerror(e);
+        if (!pc::robust::WriteAll(fd, bytes, size)) {
+            why = std::string("not written: ") + std::strerror(errno);
             return false;
         }
         return true;

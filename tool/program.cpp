@@ -20,7 +20,9 @@ namespace {
 // The line for memory that ran out, made whenever the run names the file it
 // reads: at that point nothing may be allocated any more. The new-handler
 // takes no argument, so the line is the one piece of the run kept here.
-char outOfMemoryLine[512] = {};
+char outOfMemoryLine[4200] = {};
+// A name longer than any path is cut, so that the line keeps its end.
+constexpr int MostShownOfAName = 4096;
 
 void OnOutOfMemory() {
     pc::files::RemoveTemporaryOnSignal();
@@ -39,7 +41,7 @@ const bool outOfMemoryHandled = [] {
 }();
 
 void NameInOutOfMemoryLine(const char* program, const std::string& file) {
-    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: %s: out of memory\n", program,
+    std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%.40s: %.*s: out of memory\n", program, MostShownOfAName,
                   pc::host::Printable(file).c_str());
 }
 
@@ -85,7 +87,7 @@ int Main(int argc, char** argv, const Program& program, std::initializer_list<Op
     std::vector<pc::options::Option> table;
     std::size_t k = 0;
     for (const Option& o : options) {
-        table.push_back({o.name, o.flag, o.number != nullptr ? &numberTexts[k] : o.text});
+        table.push_back({o.name, o.flag, o.number != nullptr ? &numberTexts[k] : o.text, o.texts});
         ++k;
     }
     const pc::options::Program texts = {program.name, program.usage};
