@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
-#include "platform/host/files.h"
+#include "platform/host/wholefile.h"
 #include "platform/pc/pc.h"
 #include "pngtools/pngfile.h"
 #include "screen/editorpalette.h"
@@ -575,27 +573,16 @@ bool Load(const std::string& path, const std::string& inFormat, Palette& out, st
         out = EditorColours();
         return true;
     }
-    pc::files::File file;
-    if (const int e = pc::files::OpenReadOnly(path, file)) {
-        reason = std::strerror(e);
+    const pc::files::WholeFile file = pc::files::ReadWhole(path, MaxFileBytes);
+    if (file.status == pc::files::WholeFile::Status::TooBig) {
+        reason = std::to_string(file.size) + " bytes, more than any palette file";
         return false;
     }
-    std::uint64_t size = 0;
-    int error = pc::files::Size(file, size);
-    if (error == 0 && size > MaxFileBytes) {
-        pc::files::Close(file);
-        reason = std::to_string(size) + " bytes, more than any palette file";
+    if (file.status != pc::files::WholeFile::Status::Read) {
+        reason = pc::files::SystemReason(file);
         return false;
     }
-    Bytes bytes(error == 0 ? static_cast<std::size_t>(size) : 0);
-    std::size_t got = 0;
-    if (error == 0 && !bytes.empty()) error = pc::files::Read(file, bytes.data(), bytes.size(), got);
-    pc::files::Close(file);
-    if (error == 0 && got != bytes.size()) error = EIO;
-    if (error != 0) {
-        reason = std::strerror(error);
-        return false;
-    }
+    const Bytes& bytes = file.bytes;
     Kind kind;
     return Parse(bytes.data(), bytes.size(), inFormat, out, kind, reason);
 }

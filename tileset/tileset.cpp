@@ -1,8 +1,5 @@
 #include "tileset/tileset.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -39,19 +36,6 @@ volatile std::size_t StoredBytes = SetFileBytes;
 std::array<std::uint8_t, SetFileBytes> BeforeChange{};
 volatile std::sig_atomic_t ChangeDepth = 0;
 
-// Holds back the signals that end the program while the stored copy is
-// half written: a rescue then would compare against a mixture.
-struct EndingSignalsHeld {
-    sigset_t previous;
-    EndingSignalsHeld() {
-        const sigset_t ending = pc::EndingSignals();
-        pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    }
-    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-};
-
 // Copies and compares for a signal handler: loads and stores only, no
 // library call, a word at a time (the recovery file's look runs them before
 // every wait). Tiles and sets are whole words.
@@ -79,7 +63,8 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, int n) {
 }  // namespace
 
 void NoteStored(std::size_t covered) {
-    EndingSignalsHeld held;
+    // A rescue in the middle would compare against a mixture.
+    const pc::EndingSignalsHeld held;
     for (int t = 0; t < TileCount; ++t) std::copy(TileSet[t]->begin(), TileSet[t]->end(), Stored.begin() + t * TileBytes);
     StoredBytes = covered < SetFileBytes ? covered : SetFileBytes;
 }

@@ -10,6 +10,7 @@
 #include "platform/window/desktop.h"
 #include "platform/window/desktop_module.h"
 #include "platform/host/host.h"
+#include "platform/host/state.h"
 #include "platform/pc/input.h"
 #include "platform/host/terminal.h"
 
@@ -20,7 +21,8 @@ namespace {
 constexpr DesktopHost Host = {
     input::PushKey,    input::PushBreak, input::PointerMoved, input::Buttons,  input::CloseRequested,
     WatchedInputFd,    terminal::Write,  terminal::Colour,    terminal::Clear, keys::Entry,
-    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,
+    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,  state::Read,
+    state::Keep,
 };
 
 bool Set(const char* name) {

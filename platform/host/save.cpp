@@ -24,6 +24,8 @@
 
 #include "platform/host/closing.h"
 #include "platform/host/fileparts.h"
+#include "platform/host/robust.h"
+#include "platform/host/temporary.h"
 
 namespace pc::files {
 
@@ -41,24 +43,7 @@ constexpr int KeepInPlace = -1;
 // it: fixed memory, set and cleared only while the ending signals wait.
 volatile std::sig_atomic_t temporaryHeld = 0;
 int temporaryFolder = -1;
-char temporaryName[NAME_MAX + 1] = {};
-
-// Holds back the signals that end the program for a few steps that must not
-// be cut in two: making or renaming the new file and noting it, or an
-// in-place write, which a signal would leave half old, half new.
-struct EndSignalsHeld {
-    sigset_t previous;
-    EndSignalsHeld() {
-        // The break too: a tool that is not the editor ends on it.
-        sigset_t held = EndingSignals();
-        sigaddset(&held, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &held, &previous);
-    }
-    ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    EndSignalsHeld(const EndSignalsHeld&) = delete;
-    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-};
-
+TemporaryNameText temporaryName = {};
 
 // The folder of the file that a save writes, held open, and the file's own
 // name in it. Every later step works relative to the folder, so that the
@@ -101,7 +86,7 @@ int Locate(const std::string& name, Place& place, struct stat& st, bool& exists)
     Split(name, folder, base);
     for (int hop = 0; hop <= MaxLinks; ++hop) {
         // An absolute folder ignores the one it is opened from.
-        const int next = openat(place.folder >= 0 ? place.folder : AT_FDCWD, folder.c_str(),
+        const int next = robust::OpenAt(place.folder >= 0 ? place.folder : AT_FDCWD, folder.c_str(),
                                 O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) return errno;
         if (place.folder >= 0) close(place.folder);
@@ -127,40 +112,21 @@ int Locate(const std::string& name, Place& place, struct stat& st, bool& exists)
     return ELOOP;
 }
 
-// The new file's name: hidden, beside the old one, and within the length
-// limit of a name however long the old one is.
-std::string TemporaryName(const std::string& base, std::uint32_t serial) {
-    constexpr std::size_t Room = NAME_MAX - 8;  // the dot before, the dot and six letters after
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = "." + base.substr(0, Room) + ".";
-    for (int k = 0; k < 6; ++k, serial /= 36) name += Letters[serial % 36];
-    return name;
-}
-
 int MakeTemporary(const Place& place, mode_t mode, File& file) {
     if (const int e = Injected(Op::Create)) return e;
-    std::uint32_t serial = 0;
-    if (getrandom(&serial, sizeof serial, GRND_NONBLOCK) != sizeof serial)
-        serial = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt, serial = serial * 1103515245u + 12345u) {
-        const std::string name = TemporaryName(place.base, serial);
-        EndSignalsHeld held;
-        const int fd = openat(place.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR) continue;
-            return errno;
-        }
-        std::memcpy(temporaryName, name.c_str(), name.size() + 1);
-        temporaryFolder = place.folder;
-        temporaryHeld = 1;
-        Attach(file, fd);
-        return 0;
-    }
-    return EEXIST;
+    // Made and noted while the ending signals wait: a handler finds either
+    // no new file or its name.
+    const EndingSignalsHeld held(WithBreak::Yes);
+    int fd = -1;
+    if (const int e = MakeTemporaryFile(place.folder, place.base.c_str(), mode, temporaryName, fd)) return e;
+    temporaryFolder = place.folder;
+    temporaryHeld = 1;
+    Attach(file, fd);
+    return 0;
 }
 
 void DropTemporary() {
-    EndSignalsHeld held;
+    const EndingSignalsHeld held(WithBreak::Yes);
     if (temporaryHeld) unlinkat(temporaryFolder, temporaryName, 0);
     temporaryHeld = 0;
 }
@@ -188,7 +154,7 @@ bool ExchangeWithOld(const Place& place, const struct stat& old) {
 }
 
 int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
-    EndSignalsHeld held;
+    const EndingSignalsHeld held(WithBreak::Yes);
     if (const int e = Injected(Op::Rename)) return e;
     int done = -1;
     if (old == nullptr) {
@@ -200,7 +166,7 @@ int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
     if (done != 0 && renameat(place.folder, temporaryName, place.folder, place.base.c_str()) != 0) return errno;
     temporaryHeld = 0;
     // The new name itself must be on the disk too.
-    const int folder = durable ? openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int folder = durable ? robust::OpenAt(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (folder >= 0) {
         fsync(folder);
         close(folder);
@@ -236,7 +202,7 @@ bool ListNames(int fd, std::vector<std::string>& names) {
 }
 
 bool ReadAttributes(const Place& place, Attributes& attributes) {
-    const int fd = openat(place.folder, place.base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = robust::OpenAt(place.folder, place.base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ListNames(fd, attributes.names);
@@ -342,8 +308,7 @@ void KeepOldContent(int fd, const struct stat& now, OldContent& old) {
     if (old.bytes == nullptr) return;
     std::size_t got = 0;
     while (got < old.size) {
-        const ssize_t n = pread(fd, old.bytes.get() + got, old.size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = robust::ReadAt(fd, old.bytes.get() + got, old.size - got, static_cast<off_t>(got));
         if (n <= 0) return;
         got += static_cast<std::size_t>(n);
     }
@@ -355,8 +320,7 @@ void KeepOldContent(int fd, const struct stat& now, OldContent& old) {
 void PutBack(int fd, const OldContent& old) {
     std::size_t put = 0;
     while (put < old.size) {
-        const ssize_t n = pwrite(fd, old.bytes.get() + put, old.size - put, static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = robust::WriteAt(fd, old.bytes.get() + put, old.size - put, static_cast<off_t>(put));
         if (n <= 0) return;
         put += static_cast<std::size_t>(n);
     }
@@ -364,11 +328,7 @@ void PutBack(int fd, const OldContent& old) {
 }
 
 int OpenInPlace(const Place& place, int access) {
-    int fd;
-    do {
-        fd = openat(place.folder, place.base.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return robust::OpenAt(place.folder, place.base.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // The bytes at offset 0 of the file itself, then cut to their length. Room
@@ -404,7 +364,7 @@ int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, 
         if (!unsupported || !kept.kept) error = errno;
     }
     if (error == 0) {
-        EndSignalsHeld held;
+        const EndingSignalsHeld held(WithBreak::Yes);
         std::size_t put = 0;
         error = Write(file, bytes, size, put);
         if (error == 0 && put != size) error = ENOSPC;
@@ -435,6 +395,24 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
         if (e != KeepInPlace) return e;
     }
     return WriteInPlace(place, old, bytes, size, durable);
+}
+
+int SaveOwn(const std::string& name, const void* bytes, std::size_t size) {
+    IgnoreFileSizeSignal();
+    Place place;
+    std::string folder;
+    Split(name, folder, place.base);
+    place.folder = robust::OpenAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (place.folder < 0) return errno;
+    struct stat old {};
+    if (fstatat(place.folder, place.base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return errno;
+        return WriteAndRename(place, nullptr, bytes, size, Durable::Never);
+    }
+    if (S_ISLNK(old.st_mode)) return ELOOP;
+    if (!S_ISREG(old.st_mode)) return KindError(old.st_mode);
+    const int e = WriteAndRename(place, &old, bytes, size, Durable::Never);
+    return e == KeepInPlace ? EPERM : e;
 }
 
 // Once is enough: nothing in these programs sets it back.

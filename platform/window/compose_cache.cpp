@@ -42,21 +42,14 @@ std::string FolderFor(const Surroundings& s) {
 }
 
 bool MakeOwnFolder(const std::string& folder) {
-    // The cache folder itself, then each below it; never one above it (a
+    // The cache folder itself and each below it; never one above it (a
     // home that is not there is not made).
-    std::size_t end = folder.size();
-    for (const char* part : {xdg::Program, OwnFolder})
-        for (const char* c = part; *c != 0 && end != std::string::npos; ++c)
-            if (*c == '/') end = folder.rfind('/', end - 1);
-    if (end == std::string::npos || end == 0) return false;
-    for (;;) {
-        if (::mkdir(folder.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (end == folder.size()) break;
-        end = std::min(folder.find('/', end + 1), folder.size());
-    }
-    struct stat st{};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    std::size_t keep = folder.size();
+    for (const char* part : {xdg::Program, OwnFolder, "/"})
+        for (const char* c = part; *c != 0 && keep != std::string::npos && keep > 0; ++c)
+            if (*c == '/') keep = folder.rfind('/', keep - 1);
+    if (keep == std::string::npos || keep == 0) return false;
+    return xdg::MakeOwnFolder(folder.c_str(), keep) == 0;
 }
 
 void UseOwnCache() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/closing.h"
+#include "platform/host/state.h"
 #include "platform/window/desktop.h"
 #include "platform/window/desktop_module.h"
 #include "platform/pc/input.h"
@@ -43,6 +44,13 @@ std::uint16_t CtrlEntry(char c) { return host->ctrlEntry(c); }
 std::uint16_t CharEntry(char c) { return host->charEntry(c); }
 }  // namespace keys
 
+namespace state {
+int Read(const char* name, char* into, std::size_t room, std::size_t& got) {
+    return host->readState(name, into, room, got);
+}
+int Keep(const char* name, const void* bytes, std::size_t size) { return host->keepState(name, bytes, size); }
+}  // namespace state
+
 void EndFromOutside(int signal, int exitCode) {
     host->endFromOutside(signal, exitCode);
     std::_Exit(exitCode);  // the program's own never returns; a pointer cannot say so
@@ -50,7 +58,7 @@ void EndFromOutside(int signal, int exitCode) {
 
 }  // namespace pc
 
-extern "C" [[gnu::visibility("default")]] pc::Backend* tiledit_desktop_backend_3(const pc::DesktopHost* given,
+extern "C" [[gnu::visibility("default")]] pc::Backend* tiledit_desktop_backend_4(const pc::DesktopHost* given,
                                                                                   const pc::WindowSettings* asked,
                                                                                   char* why, std::size_t whyRoom) {
     host = given;

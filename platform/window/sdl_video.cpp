@@ -8,7 +8,6 @@
 #include <X11/Xatom.h>
 #endif
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/xdg.h"
 #include "platform/pc/input.h"
 #include "platform/pc/pc.h"
 #include "platform/window/placement.h"
 #include "platform/pc/arrow.h"
 #include "platform/window/sdl_parts.h"
+#include "platform/window/windowsize.h"
 
 namespace pc::sdl::video {
 
@@ -77,54 +76,12 @@ bool ArgbSurface(const SDL_Surface* target) {
     return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
 }
 
-// Where the size a person gave the window is kept for the next start: the
-// XDG state folder, one line "WIDTH HEIGHT". Empty when there is no home.
-std::string SizeFile() {
-    const std::string folder = xdg::StateFolder();
-    return folder.empty() ? folder : folder + "/window";
-}
-
-constexpr int MinimumW = 320, MinimumH = 240, LargestSide = 16384;
 int givenW = 0, givenH = 0;  // the size the window opened at
-
-// The size kept from the last run; false when there is none, or the file is
-// not one line of two sizes that a window can have.
-bool KeptSize(int& w, int& h) {
-    const std::string path = SizeFile();
-    if (path.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) return false;
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    char end = 0;
-    if (!read || std::sscanf(line, "%d %d%c", &w, &h, &end) != 3 || end != '\n') return false;
-    return w >= MinimumW && h >= MinimumH && w <= LargestSide && h <= LargestSide;
-}
-
-// Written beside and renamed over, so that a run ended halfway leaves the
-// old size or the new one; it is no work of anyone's, so it is not flushed.
-void KeepSize(int w, int h) {
-    const std::string path = SizeFile();
-    if (path.empty()) return;
-    const std::string folder = path.substr(0, path.rfind('/'));
-    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    const std::string temporary = path + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (f == nullptr) return;
-    const bool written = std::fprintf(f, "%d %d\n", w, h) > 0;
-    if (std::fclose(f) == 0 && written) {
-        std::rename(temporary.c_str(), path.c_str());
-    } else {
-        std::remove(temporary.c_str());
-    }
-}
 
 void DefaultSize(int& w, int& h) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1280, 960};
-    if (KeptSize(w, h)) {
+    if (windowsize::Kept(w, h)) {
         // A size from a larger screen than this one is not kept.
         if (w <= usable.w && h <= usable.h) return;
     }
@@ -412,7 +369,7 @@ bool Create(const char* title, std::string* why) {
         if (why) *why = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(handle, 320, 240);
+    SDL_SetWindowMinimumSize(handle, windowsize::MinimumW, windowsize::MinimumH);
     // X windows have a surface of their own; unless told, SDL would back it
     // with an OpenGL renderer. Elsewhere (Wayland, KMS) the texture SDL then
     // makes is the only way to a surface. Presents are paced by the PC, never
@@ -468,7 +425,7 @@ void Destroy() {
         // kept for the next start.
         int w = 0, h = 0;
         SDL_GetWindowSize(handle, &w, &h);
-        if ((w != givenW || h != givenH) && w >= MinimumW && h >= MinimumH) KeepSize(w, h);
+        if (w != givenW || h != givenH) windowsize::Keep(w, h);
     }
     if (handle) SDL_DestroyWindow(handle);
     handle = nullptr;

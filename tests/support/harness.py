@@ -22,6 +22,8 @@ import time
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
 W, H = 320, 200
+# The project's own folder, where the samples and the packaging files are.
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IMPORT = "/usr/bin/import"  # ImageMagick's; a bare "import" could be something else on PATH
 # The set the runs start from, its every byte a colour of the editor's own
 # and no two tiles alike; the same after Fill on tile 0 with DrawColour 100;

@@ -16,13 +16,13 @@ import sys
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = harness.SOURCE
 TOOLS = os.path.join(BUILD, "pngtools")
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 SPARE = b"btm spare byte"

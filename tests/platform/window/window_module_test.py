@@ -14,14 +14,14 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
 MODULE = os.path.join(BUILD, "tiledit-sdl.so")
-PICTURE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "samples", "sunset.PCX")
+PICTURE = os.path.join(harness.SOURCE, "samples", "sunset.PCX")
 
 MODULE_FOLDER = harness.module_folder(BUILD)
 # A display that nobody serves: SDL is loaded and finds nothing there.

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
@@ -25,7 +25,7 @@ _, PCX2BTM, BUILD = harness.arguments()
 harness.need_pillow()
 from PIL import Image  # noqa: E402
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = harness.SOURCE
 PACKAGING = os.path.join(SOURCE, "packaging")
 TOOLS = os.path.join(BUILD, "pngtools")
 SET_BYTES, BTM_BYTES = 8000, 64769

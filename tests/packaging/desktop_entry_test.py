@@ -18,13 +18,13 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 _, _, BUILD = harness.arguments()
-PACKAGING = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "packaging")
+PACKAGING = os.path.join(harness.SOURCE, "packaging")
 ENTRY = os.path.join(PACKAGING, "tiledit.desktop")
 harness.need_tools(("desktop-file-validate",), "desktop-file-utils")
 

@@ -16,13 +16,13 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 _, _, BUILD = harness.arguments()
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = harness.SOURCE
 CMAKE = shutil.which("cmake") or harness.skip("cmake is missing (Debian: cmake)")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 FONT_BYTES = 5985

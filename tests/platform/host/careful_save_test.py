@@ -18,13 +18,13 @@ import stat
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = harness.SOURCE
 SET2PNG = os.path.join(BUILD, "pngtools", "set2png")
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 OLD = b"old bytes that must survive " * 40  # 1120 bytes: one block of a 4096-byte disk

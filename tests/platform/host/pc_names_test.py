@@ -15,13 +15,13 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
 
 TILEDIT, PCX2BTM, BUILD = harness.arguments()
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = harness.SOURCE
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 DEMO = open(os.path.join(SOURCE, "samples", "demo.set"), "rb").read()
 OTHER = bytes((b * 7 + 3) % 256 for b in DEMO)  # another set, so that a read shows which file it was
