@@ -29,6 +29,7 @@ EM_JS(void, page_clear, (), { Module.tiledit.clear(); });
 EM_JS(void, page_title, (const char* text, int length), { Module.tiledit.title(UTF8ToString(text, length)); });
 EM_JS(void, page_ready, (), { Module.tiledit.ready(); });
 EM_JS(void, page_wake, (), { Module.tiledit.wake(); });
+EM_JS(void, page_took, (int entry), { Module.tiledit.took(entry); });
 // Resolves after `ms` milliseconds (never, when negative) or at the first
 // input, whichever comes first; the page's storage is brought up to date first.
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module.tiledit.wait(ms); });
@@ -48,7 +49,10 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
     web::PageKey key{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
     keyevents::Decoder::Output out;
     web::Decode(decoder, key, out);
-    for (std::uint16_t entry : out.keys) input::PushKey(entry);
+    for (std::uint16_t entry : out.keys) {
+        input::PushKey(entry);
+        page_took(entry);
+    }
     if (out.breakPressed) input::PushBreak();
     // The page has no full screen key: Alt+Enter is left to the browser.
     const bool taken = !out.keys.empty() || out.breakPressed;

@@ -89,6 +89,14 @@ Module.tiledit = {
     this.status('Ready: the screen takes the keys.');
     byId('screen').focus();
   },
+  // The keyboard entries the page gave the program, the last few, for the
+  // page's status line and for anyone looking at the page's workings.
+  taken: [],
+  took(entry) {
+    this.taken.push(entry);
+    if (this.taken.length > 64) this.taken.shift();
+    this.wake();
+  },
   wake() {
     const waker = this.waker;
     this.waker = null;
@@ -166,8 +174,11 @@ Module.tiledit.turn = new MessageChannel();
 Module.tiledit.turn.port1.onmessage = () => Module.tiledit.wake();
 
 {
-  const start = new URLSearchParams(location.search).get('set');
-  Module.arguments = [start ? start : 'demo'];
+  // ?set=NAME starts with another set; ?set=NAME&recover opens its recovery
+  // file, as `tiledit --recover NAME` does.
+  const asked = new URLSearchParams(location.search);
+  const name = asked.get('set') || 'demo';
+  Module.arguments = asked.has('recover') ? ['--recover', name] : [name];
 }
 Module.print = text => Module.tiledit.write(text + '\n');
 Module.printErr = text => Module.tiledit.write(text + '\n');

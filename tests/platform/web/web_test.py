@@ -1,0 +1,252 @@
+#!/usr/bin/python3
+"""tiledit's page (tools/web.sh) in headless Chromium, driven by Selenium
+with real key events.
+
+The page starts with the start-up lines on its text screen and a key opens
+the editor; at four points of one session (a paint, a rotate, a question,
+undo) the canvas shows, pixel for pixel, the frame that tiledit's own main
+shows on the headless PC after the same keys (web_frame). The same keys
+give the same set bytes through Download as the native program; the saved
+set is still there after a reload; a tab closed with unsaved tiles leaves
+the recovery file, which the next visit names. Every key of the editor's
+table, F1 and F2 among them, reaches the program with the browser's own
+action prevented. Nothing is fetched from outside the page's folder.
+
+Called by CTest with: tiledit-binary pcx2btm-binary build-dir; the page is
+built into build-dir/web by the web_build fixture.
+Exits 77 with a message when Chromium, its driver, Selenium or the page is
+missing.
+"""
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import browser  # noqa: E402
+import harness  # noqa: E402
+from harness import check  # noqa: E402
+
+TILEDIT, _, BUILD = harness.arguments()
+SITE = os.path.join(BUILD, "web", "site")
+WEB_FRAME = os.path.join(BUILD, "web_frame")
+DEMO = os.path.join(harness.SOURCE, "samples", "demo.set")
+FOLDER = "/tiledit"  # the program's folder in the page
+
+why = browser.missing()
+if why is None and not os.path.isfile(os.path.join(SITE, "tiledit.html")):
+    why = "the page is not built (tools/web.sh %s)" % os.path.join(BUILD, "web")
+if why is not None:
+    harness.skip(why)
+
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+CTRL = Keys.CONTROL
+
+
+@contextlib.contextmanager
+def page(downloads=None):
+    server = browser.Server(SITE)
+    chromium = browser.Browser(downloads)
+    try:
+        yield server, chromium
+    finally:
+        chromium.close()
+        server.close()
+
+
+def native_folder():
+    folder = harness.work_folder("tiledit-web-", BUILD)
+    shutil.copy(DEMO, folder)
+    return folder
+
+
+def headless_frame(script):
+    """The frame tiledit's main shows on the headless PC after the key script."""
+    folder = native_folder()
+    try:
+        with open(os.path.join(folder, "keys"), "wb") as keys:
+            keys.write(script)
+        env = dict(os.environ, WEB_FRAME_KEYS=os.path.join(folder, "keys"),
+                   WEB_FRAME_OUT=os.path.join(folder, "frame.rgba"))
+        subprocess.run([WEB_FRAME, "demo"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        with open(os.path.join(folder, "frame.rgba"), "rb") as frame:
+            return frame.read()
+    finally:
+        shutil.rmtree(folder)
+
+
+def native_set(script):
+    """demo.set as the native program leaves it after the key script."""
+    folder = native_folder()
+    try:
+        subprocess.run([TILEDIT, "demo"], cwd=folder, input=script, env=dict(os.environ, SDL_VIDEODRIVER="dummy"),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        with open(os.path.join(folder, "demo.set"), "rb") as stored:
+            return stored.read()
+    finally:
+        shutil.rmtree(folder)
+
+
+def differing(got, want):
+    """The frame pixels (x, y) whose colours differ, the first few."""
+    wrong = [(k // 4 % 320, k // 4 // 320) for k in range(0, len(want), 4) if got[k:k + 4] != want[k:k + 4]]
+    return len(wrong), wrong[:4]
+
+
+def shows(chromium, want, seconds=60):
+    """Waits until the canvas shows `want`; the pixels that differ then."""
+    end = time.monotonic() + seconds
+    while True:
+        got = chromium.canvas()
+        if got == want or time.monotonic() > end:
+            return differing(got, want)
+        time.sleep(0.05)
+
+
+def stored_after(chromium, syncs):
+    """Waits until the folder has been stored since the count `syncs`."""
+    return chromium.until("const t = Module.tiledit; return !t.dirty && !t.syncing && t.syncs > %d" % syncs)
+
+
+# One session: each row a key typed in the page, the same key in a key
+# script, and what the frame then shows. Each key waits for the frame of the
+# one before, as a person would: a question empties the keyboard buffer.
+SESSION = [
+    (" ", b" ", "the editor opened by the start-up key"),
+    ("U", b"U", "tile 0 painted (checker up)"),
+    ("4", b"4", "tile 0 rotated a pixel"),
+    ("f", b"f", "the FILL question"),
+    ("n", b"n", "the question answered no"),
+    ((CTRL, "z"), b"\x1a", "the rotation undone"),
+]
+
+
+def test_start_and_frames():
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+        text = chromium.text()
+        for line in ("Font loaded", "Current file name-demo", "File found"):
+            check(line in text, "the text screen shows %r: %r" % (line, text))
+        check(chromium.js("return document.getElementById('canvas').classList.contains('hidden')"),
+              "the canvas waits for the start-up key")
+        script = b""
+        for typed, keys, what in SESSION:
+            chromium.keys(typed)
+            script += keys
+            count, first = shows(chromium, headless_frame(script))
+            check(count == 0, "%s: %d pixels differ from the headless frame, first %s" % (what, count, first))
+        # Every file came from the page's folder on the page's own server.
+        origin = server.url.rstrip("/")
+        resources = chromium.js("return performance.getEntriesByType('resource').map(e => e.name)")
+        check(all(name.startswith(origin + "/") for name in resources), "fetched from elsewhere: %s" % resources)
+        check(sorted(set(server.asked)) == ["/tiledit.data", "/tiledit.html", "/tiledit.js", "/tiledit.wasm"],
+              "the page asked its server for %s" % sorted(set(server.asked)))
+
+
+def test_saved_set_downloaded_and_kept():
+    downloads = tempfile.mkdtemp(prefix="tiledit-downloads-")
+    try:
+        # A paint, a rotate, then S and its question: saved.
+        script = b" U4sy"
+        want = native_set(script)
+        with open(DEMO, "rb") as demo:
+            check(want != demo.read(), "the keys change the set")
+        with page(downloads) as (server, chromium):
+            check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+            syncs = chromium.js("return Module.tiledit.syncs")
+            chromium.keys(" ", "U", "4", "s", "y")
+            check(chromium.until("return document.body.dataset.ready && FS.readFile('%s/demo.set').length == 8000 && "
+                                 "!FS.readdir('%s').some(n => n.startsWith('.'))" % (FOLDER, FOLDER)) is not None,
+                  "the save is done")
+            check(chromium.until("return Module.tiledit.taken.length >= 5") is not None, "the keys were taken")
+            check(stored_after(chromium, syncs) is not None, "the save reaches the browser's storage")
+            for visit in ("before", "after"):
+                target = os.path.join(downloads, "demo.set")
+                if os.path.exists(target):
+                    os.remove(target)
+                chromium.driver.find_element("id", "download").click()
+                end = time.monotonic() + 60
+                while not os.path.exists(target) and time.monotonic() < end:
+                    time.sleep(0.05)
+                got = open(target, "rb").read() if os.path.exists(target) else None
+                check(got == want, "Download %s the reload gives the native program's set bytes" % visit)
+                if visit == "before":
+                    check(chromium.open(server.url + "tiledit.html"), "the reloaded page takes keys")
+                    check(chromium.stored(FOLDER + "/demo.set") == want, "the reload keeps the saved set")
+                    # The title names the set once the editor is open.
+                    chromium.keys(" ")
+                    chromium.until("return Module.tiledit.setName === 'demo'")
+    finally:
+        shutil.rmtree(downloads)
+
+
+def test_closed_tab_leaves_recovery_file():
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+        chromium.keys(" ", "U")
+        # The recovery file comes at the pause after the change, and is
+        # stored at the wait that follows.
+        name = chromium.until("return FS.readdir('%s').find(n => n !== '.' && n !== '..' && n !== 'demo.set' && "
+                              "n !== 'KW7X9.Fnt')" % FOLDER)
+        check(name is not None, "a recovery file is written while the tab is open")
+        syncs = chromium.js("return Module.tiledit.syncs")
+        check(stored_after(chromium, syncs) is not None, "it reaches the browser's storage")
+        first = chromium.driver.current_window_handle
+        chromium.driver.switch_to.new_window("tab")
+        second = chromium.driver.current_window_handle
+        chromium.driver.switch_to.window(first)
+        chromium.driver.close()
+        chromium.driver.switch_to.window(second)
+        check(chromium.open(server.url + "tiledit.html"), "the next visit takes keys")
+        text = chromium.text()
+        check(name is not None and name in text and "holds unsaved tiles of demo" in text,
+              "the next visit names the recovery file %s: %r" % (name, text))
+
+
+# The editor's key table, each key as the page types it and the keyboard
+# entry the program must get (character, or 0 and the scan code). A key that
+# asks is answered with N, and the colour cycling ended by it, so that the
+# session goes on to Esc.
+TABLE_KEYS = [
+    ("G", 0x47), ("T", 0x54), ("E", 0x45), ("F", 0x46), ("M", 0x4D), ("U", 0x55), ("D", 0x44),
+    ("S", 0x53), ("X", 0x58), (Keys.F1, 0x3B00), (Keys.F2, 0x3C00), ("W", 0x57), ("C", 0x43),
+    ("~", 0x7E), (">", 0x3E), ("<", 0x3C), ("4", 0x34), ("8", 0x38), ("6", 0x36), ("2", 0x32),
+    ("{", 0x7B), ("}", 0x7D), ("L", 0x4C), ("+", 0x2B), ("-", 0x2D),
+    ((CTRL, "z"), 0x1A), ((CTRL, "y"), 0x19), (Keys.ARROW_DOWN, 0x5000), (Keys.PAGE_DOWN, 0x5100),
+    (Keys.ESCAPE, 0x1B),
+]
+ANSWERED = {"F", "M", "S", "W", "C", "L", "~"}
+
+
+def test_table_keys_reach_the_program():
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+        chromium.keys(" ")
+        check(chromium.until("return Module.tiledit.setName === 'demo'") is not None, "the editor is open")
+        # After the page's own handlers: whether the browser's action was prevented.
+        chromium.js("window.seen = []; window.addEventListener('keydown', "
+                    "e => seen.push([e.key, e.defaultPrevented]));")
+        for key, entry in TABLE_KEYS:
+            before = chromium.js("return Module.tiledit.taken.length")
+            chromium.keys(key)
+            got = chromium.js("return Module.tiledit.taken.slice(%d)" % before)
+            taken = [e for e in got if (e & 0xFF) == entry or (entry > 0xFF and e == entry)]
+            check(taken, "%r reaches the program as %#06x: %s" % (key, entry, [hex(e) for e in got]))
+            seen = chromium.js("return seen.splice(0)")
+            pressed = [s for s in seen if s[0] not in ("Shift", "Control")]
+            check(pressed and all(prevented for _, prevented in pressed),
+                  "the browser's action for %r is prevented: %s" % (key, seen))
+            if (isinstance(key, str) and key in ANSWERED) or key == "X":
+                chromium.keys("n", "n") if key == "X" else chromium.keys("n")
+                chromium.js("seen.splice(0)")
+        check(chromium.until("return document.body.dataset.ended === '0'") is not None, "Esc ends the program")
+
+
+harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
+                   test_table_keys_reach_the_program])
