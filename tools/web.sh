@@ -85,7 +85,7 @@ fi
 # browser's storage (IDBFS); the sample set and the font come in tiledit.data.
 em++ "${flags[@]}" "${objects[@]}" -o "$out/site/tiledit.html" \
   --closure=0 -sMINIFY_HTML=0 -sENVIRONMENT=web -sASYNCIFY -sFORCE_FILESYSTEM=1 -lidbfs.js \
-  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=FS \
+  -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_malloc -sEXPORTED_RUNTIME_METHODS=FS,ccall,allocateUTF8 \
   --shell-file "$here/platform/web/page/tiledit.html" --pre-js "$here/platform/web/page/tiledit.js" \
   --preload-file "$out/seed@/seed"
 echo "web.sh: $out/site: $(du -cb "$out"/site/tiledit.* | tail -1 | cut -f1) bytes"

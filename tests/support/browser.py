@@ -81,7 +81,7 @@ class Browser:
                                                       "download.prompt_for_download": False})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         if downloads is not None:
-            self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
 
     def close(self):
         try:
@@ -144,6 +144,20 @@ class Browser:
             for (let i = 0; i < data.length; i += 8192) s += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
             return btoa(s);""", path)
         return None if encoded is None else base64.b64decode(encoded)
+
+    def in_storage(self, folder, path):
+        """Whether the browser's own storage (IndexedDB, where the page
+        keeps `folder`) holds the file `path`, as a later visit finds it."""
+        return self.driver.execute_async_script("""
+            const [folder, path, done] = arguments;
+            const asked = indexedDB.open(folder);
+            asked.onerror = () => done(false);
+            asked.onsuccess = () => {
+                const db = asked.result;
+                const get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').getKey(path);
+                get.onsuccess = () => { db.close(); done(get.result !== undefined); };
+                get.onerror = () => { db.close(); done(false); };
+            };""", folder, path)
 
     def settled(self):
         """True once every change of the folder is in the browser's storage."""

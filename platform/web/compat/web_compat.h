@@ -1,11 +1,18 @@
 // What the Linux side of the PC asks of its C library and the browser's
-// lacks, included ahead of every file of the web build. The storage there
-// has no exchange of names and no flag against replacing: renameat2 answers
-// EINVAL, as a Linux file system without the flags does, and the careful save
-// falls back to its plain rename.
+// lacks, included ahead of every file of the web build.
+//
+// renameat2: the page's folder is the program's alone (the storage is copied
+// in at the start and out after changes, and no other process shares the
+// copy), so a look and a rename in one call without a wait between them is
+// as safe as the kernel's flag against replacing. An exchange of names is
+// not there: EINVAL, as from a Linux file system without it, and the careful
+// save falls back to its plain rename.
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -13,9 +20,20 @@ extern "C" {
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #define RENAME_EXCHANGE (1 << 1)
-static inline int renameat2(int, const char*, int, const char*, unsigned) {
-    errno = EINVAL;
-    return -1;
+static inline int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (flags & RENAME_EXCHANGE) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (flags & RENAME_NOREPLACE) {
+        struct stat there;
+        if (fstatat(toFolder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (errno != ENOENT) return -1;
+    }
+    return renameat(fromFolder, from, toFolder, to);
 }
 #endif
 #ifdef __cplusplus

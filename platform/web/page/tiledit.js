@@ -192,18 +192,30 @@ Module.preRun.push(() => {
     removeRunDependency('storage');
   });
 });
+// main runs once the folder is there; it returns through its waits, so it is
+// called as an asynchronous function, whose end the page then shows.
+Module.noInitialRun = true;
 Module.onRuntimeInitialized = () => {
   Module.tiledit.seed();
   Module.tiledit.watchFolder();
   FS.chdir(Folder);
+  const args = ['tiledit'].concat(Module.arguments);
+  const argv = _malloc((args.length + 1) * 4);
+  args.forEach((arg, k) => { HEAPU32[(argv >> 2) + k] = allocateUTF8(arg); });
+  HEAPU32[(argv >> 2) + args.length] = 0;
+  Promise.resolve(ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true }))
+    .then(code => Module.tiledit.ended(code));
 };
-Module.onExit = code => {
-  Module.tiledit.sync();
-  Module.tiledit.status('tiledit has ended (' + code + '). Reload the page to start it again.');
+Module.tiledit.ended = function (code) {
+  // The page's keys are the browser's again.
+  JSEvents.removeAllEventListeners();
+  this.sync();
+  this.status('tiledit has ended (' + code + '). Reload the page to start it again.');
   document.body.dataset.ended = String(code);
 };
 
-document.addEventListener('DOMContentLoaded', () => {
+// The page's controls (the script is loaded with the page, or after it).
+const setUpPage = () => {
   byId('open').addEventListener('change', event => {
     if (event.target.files.length) Module.tiledit.open(event.target.files[0]);
     event.target.value = '';
@@ -214,4 +226,7 @@ document.addEventListener('DOMContentLoaded', () => {
   // Whatever is still to be stored goes before the page does, if the browser lets it.
   addEventListener('pagehide', () => Module.tiledit.sync());
   document.addEventListener('visibilitychange', () => { if (document.hidden) Module.tiledit.sync(); });
-});
+};
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUpPage);
+else setUpPage();
+

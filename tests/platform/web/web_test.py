@@ -109,6 +109,18 @@ def shows(chromium, want, seconds=60):
         time.sleep(0.05)
 
 
+def type_as_a_person(chromium, rows, script=b""):
+    """Types each row's key once the page shows the frame of the keys
+    before it (a question empties the keyboard buffer, as it does for a
+    person); checks each frame against the headless one. The key script so far."""
+    for typed, keys, what in rows:
+        chromium.keys(typed)
+        script += keys
+        count, first = shows(chromium, headless_frame(script))
+        check(count == 0, "%s: %d pixels differ from the headless frame, first %s" % (what, count, first))
+    return script
+
+
 def stored_after(chromium, syncs):
     """Waits until the folder has been stored since the count `syncs`."""
     return chromium.until("const t = Module.tiledit; return !t.dirty && !t.syncing && t.syncs > %d" % syncs)
@@ -135,12 +147,7 @@ def test_start_and_frames():
             check(line in text, "the text screen shows %r: %r" % (line, text))
         check(chromium.js("return document.getElementById('canvas').classList.contains('hidden')"),
               "the canvas waits for the start-up key")
-        script = b""
-        for typed, keys, what in SESSION:
-            chromium.keys(typed)
-            script += keys
-            count, first = shows(chromium, headless_frame(script))
-            check(count == 0, "%s: %d pixels differ from the headless frame, first %s" % (what, count, first))
+        type_as_a_person(chromium, SESSION)
         # Every file came from the page's folder on the page's own server.
         origin = server.url.rstrip("/")
         resources = chromium.js("return performance.getEntriesByType('resource').map(e => e.name)")
@@ -153,18 +160,14 @@ def test_saved_set_downloaded_and_kept():
     downloads = tempfile.mkdtemp(prefix="tiledit-downloads-")
     try:
         # A paint, a rotate, then S and its question: saved.
-        script = b" U4sy"
-        want = native_set(script)
+        keys = SESSION[:3] + [("s", b"s", "the SAVE question"), ("y", b"y", "the set saved")]
+        want = native_set(b"".join(row[1] for row in keys))
         with open(DEMO, "rb") as demo:
             check(want != demo.read(), "the keys change the set")
         with page(downloads) as (server, chromium):
             check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
             syncs = chromium.js("return Module.tiledit.syncs")
-            chromium.keys(" ", "U", "4", "s", "y")
-            check(chromium.until("return document.body.dataset.ready && FS.readFile('%s/demo.set').length == 8000 && "
-                                 "!FS.readdir('%s').some(n => n.startsWith('.'))" % (FOLDER, FOLDER)) is not None,
-                  "the save is done")
-            check(chromium.until("return Module.tiledit.taken.length >= 5") is not None, "the keys were taken")
+            type_as_a_person(chromium, keys)
             check(stored_after(chromium, syncs) is not None, "the save reaches the browser's storage")
             for visit in ("before", "after"):
                 target = os.path.join(downloads, "demo.set")
@@ -189,14 +192,16 @@ def test_saved_set_downloaded_and_kept():
 def test_closed_tab_leaves_recovery_file():
     with page() as (server, chromium):
         check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
-        chromium.keys(" ", "U")
+        type_as_a_person(chromium, SESSION[:2])
         # The recovery file comes at the pause after the change, and is
         # stored at the wait that follows.
         name = chromium.until("return FS.readdir('%s').find(n => n !== '.' && n !== '..' && n !== 'demo.set' && "
                               "n !== 'KW7X9.Fnt')" % FOLDER)
         check(name is not None, "a recovery file is written while the tab is open")
-        syncs = chromium.js("return Module.tiledit.syncs")
-        check(stored_after(chromium, syncs) is not None, "it reaches the browser's storage")
+        end = time.monotonic() + 60
+        while name is not None and not chromium.in_storage(FOLDER, FOLDER + "/" + name) and time.monotonic() < end:
+            time.sleep(0.05)
+        check(name is not None and chromium.in_storage(FOLDER, FOLDER + "/" + name), "it reaches the browser's storage")
         first = chromium.driver.current_window_handle
         chromium.driver.switch_to.new_window("tab")
         second = chromium.driver.current_window_handle
@@ -210,9 +215,10 @@ def test_closed_tab_leaves_recovery_file():
 
 
 # The editor's key table, each key as the page types it and the keyboard
-# entry the program must get (character, or 0 and the scan code). A key that
-# asks is answered with N, and the colour cycling ended by it, so that the
-# session goes on to Esc.
+# entry the program must get (character, or 0 and the scan code), and two
+# keys beyond it whose browser action is plain (scrolling). What the program
+# makes of them (a question that takes the next key as its answer) does not
+# matter here, so long as the program runs on: Esc, which ends it, is last.
 TABLE_KEYS = [
     ("G", 0x47), ("T", 0x54), ("E", 0x45), ("F", 0x46), ("M", 0x4D), ("U", 0x55), ("D", 0x44),
     ("S", 0x53), ("X", 0x58), (Keys.F1, 0x3B00), (Keys.F2, 0x3C00), ("W", 0x57), ("C", 0x43),
@@ -221,14 +227,12 @@ TABLE_KEYS = [
     ((CTRL, "z"), 0x1A), ((CTRL, "y"), 0x19), (Keys.ARROW_DOWN, 0x5000), (Keys.PAGE_DOWN, 0x5100),
     (Keys.ESCAPE, 0x1B),
 ]
-ANSWERED = {"F", "M", "S", "W", "C", "L", "~"}
 
 
 def test_table_keys_reach_the_program():
     with page() as (server, chromium):
         check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
-        chromium.keys(" ")
-        check(chromium.until("return Module.tiledit.setName === 'demo'") is not None, "the editor is open")
+        type_as_a_person(chromium, SESSION[:1])
         # After the page's own handlers: whether the browser's action was prevented.
         chromium.js("window.seen = []; window.addEventListener('keydown', "
                     "e => seen.push([e.key, e.defaultPrevented]));")
@@ -236,16 +240,22 @@ def test_table_keys_reach_the_program():
             before = chromium.js("return Module.tiledit.taken.length")
             chromium.keys(key)
             got = chromium.js("return Module.tiledit.taken.slice(%d)" % before)
-            taken = [e for e in got if (e & 0xFF) == entry or (entry > 0xFF and e == entry)]
-            check(taken, "%r reaches the program as %#06x: %s" % (key, entry, [hex(e) for e in got]))
+            want = [entry] if entry > 0xFF else [e for e in got if e & 0xFF == entry]
+            check(got == want and got != [], "%r reaches the program as %#06x: %s" % (key, entry, [hex(e) for e in got]))
             seen = chromium.js("return seen.splice(0)")
             pressed = [s for s in seen if s[0] not in ("Shift", "Control")]
             check(pressed and all(prevented for _, prevented in pressed),
                   "the browser's action for %r is prevented: %s" % (key, seen))
-            if (isinstance(key, str) and key in ANSWERED) or key == "X":
-                chromium.keys("n", "n") if key == "X" else chromium.keys("n")
-                chromium.js("seen.splice(0)")
-        check(chromium.until("return document.body.dataset.ended === '0'") is not None, "Esc ends the program")
+        # Esc, as often as a question left open by the keys before takes it,
+        # ends the program (its exit code 0): its keys are the page's again.
+        for _ in range(8):
+            if chromium.until("return document.body.dataset.ended", seconds=3):
+                break
+            chromium.keys(Keys.ESCAPE)
+        check(chromium.js("return document.body.dataset.ended") == "0", "Esc ends the program")
+        chromium.js("seen.splice(0)")
+        chromium.keys(Keys.F1)
+        check(chromium.js("return seen.splice(0)") == [["F1", False]], "after the end F1 is the browser's")
 
 
 harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
