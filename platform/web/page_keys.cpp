@@ -38,13 +38,24 @@ Place PlaceOf(std::string_view code) {
     return Place::Other;
 }
 
-// "KeyA".."KeyZ" and "Digit0".."Digit9": the US character of the place.
+// The punctuation keys of a US keyboard by their place.
+constexpr std::array<std::pair<std::string_view, char>, 11> Punctuation = {{
+    {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'}, {"Backslash", '\\'},
+    {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'}, {"Comma", ','}, {"Period", '.'}, {"Slash", '/'},
+}};
+
+// "KeyA".."KeyZ", "Digit0".."Digit9" and the punctuation: the US character
+// of the place.
 char UsCharOf(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
         return static_cast<char>(code[3] - 'A' + 'a');
     if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') return code[5];
+    for (const auto& [name, c] : Punctuation)
+        if (name == code) return c;
     return 0;
 }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool OneChar(std::string_view key) {
     return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && static_cast<unsigned char>(key[0]) <= 126;
@@ -56,18 +67,16 @@ keyevents::KeyDown Named(const PageKey& e) {
     keyevents::KeyDown k;
     k.place = PlaceOf(e.code);
     k.usChar = UsCharOf(e.code);
-    // The layout's character without Shift: a letter as its small one;
-    // what Shift made of any other key is not the key's own.
-    if (OneChar(e.key)) {
-        const char c = e.key[0];
-        if (c >= 'A' && c <= 'Z')
-            k.layoutChar = static_cast<char>(c - 'A' + 'a');
-        else if (!e.shift)
-            k.layoutChar = c;
-    }
+    // The page gives the character the key typed, not the key's own: with
+    // Shift or Alt it may be another. Then the key's US place names it.
+    if (OneChar(e.key) && !e.shift && !e.alt) k.layoutChar = e.key[0];
+    if (OneChar(e.key) && e.key[0] >= 'A' && e.key[0] <= 'Z') k.layoutChar = Lower(e.key[0]);
     k.shift = e.shift;
     k.ctrl = e.ctrl;
     k.alt = e.alt;
+    // AltGr as Ctrl+Alt (as some systems give it): a character of the
+    // layout, not a combination.
+    if (e.ctrl && e.alt && OneChar(e.key) && Lower(e.key[0]) != k.usChar) k.ctrl = k.alt = false;
     k.repeat = e.repeat;
     // The page names no Num Lock: a keypad digit that types itself has it on.
     const unsigned p = static_cast<unsigned>(k.place);
