@@ -147,7 +147,9 @@ def test_start_and_frames():
             check(line in text, "the text screen shows %r: %r" % (line, text))
         check(chromium.js("return document.getElementById('canvas').classList.contains('hidden')"),
               "the canvas waits for the start-up key")
+        check(chromium.js("return Module.tiledit.audio") is None, "the page is silent before the first key")
         type_as_a_person(chromium, SESSION)
+        check(chromium.js("return Module.tiledit.audio !== null"), "the first key starts the page's sound")
         # Every file came from the page's folder on the page's own server.
         origin = server.url.rstrip("/")
         resources = chromium.js("return performance.getEntriesByType('resource').map(e => e.name)")
@@ -195,7 +197,7 @@ def test_closed_tab_leaves_recovery_file():
         type_as_a_person(chromium, SESSION[:2])
         # The recovery file comes at the pause after the change, and is
         # stored at the wait that follows.
-        name = chromium.until("return FS.readdir('%s').find(n => n !== '.' && n !== '..' && n !== 'demo.set' && "
+        name = chromium.until("return FS.readdir('%s').find(n => !n.startsWith('.') && n !== 'demo.set' && "
                               "n !== 'KW7X9.Fnt')" % FOLDER)
         check(name is not None, "a recovery file is written while the tab is open")
         end = time.monotonic() + 60
@@ -258,5 +260,56 @@ def test_table_keys_reach_the_program():
         check(chromium.js("return seen.splice(0)") == [["F1", False]], "after the end F1 is the browser's")
 
 
+def pixel(frame, x, y):
+    return frame[(y * 320 + x) * 4:(y * 320 + x) * 4 + 4]
+
+
+def region(frame, left, top, right, bottom):
+    return b"".join(frame[(y * 320 + left) * 4:(y * 320 + right) * 4] for y in range(top, bottom))
+
+
+def test_pointer_reaches_the_driver():
+    """The pointer over the canvas is the driver's: the arrow follows it to
+    the EXIT button, a click there asks "Save", then "EXIT"."""
+    # The colour of the sunken dialog line, from the headless frame of a question.
+    asking = pixel(headless_frame(b" f"), 201, 186)
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+        type_as_a_person(chromium, SESSION[:1])
+        from selenium.webdriver.common.action_chains import ActionChains
+        canvas = chromium.driver.find_element("id", "canvas")
+        width, height = chromium.js("const r = arguments[0].getBoundingClientRect(); return [r.width, r.height]",
+                                    canvas)
+        x, y = 300, 192  # a frame pixel of the EXIT button
+        ActionChains(chromium.driver).move_to_element_with_offset(
+            canvas, round((x + 0.5) * width / 320 - width / 2), round((y + 0.5) * height / 200 - height / 2)).perform()
+        # Within a frame pixel: the page gives the pointer in whole CSS pixels.
+        place = chromium.until("const a = document.getElementById('arrow'); "
+                               "const x = parseFloat(a.style.left) * 320 / 100, y = parseFloat(a.style.top) * 200 / 100; "
+                               "return !a.classList.contains('hidden') && Math.abs(x - %d) <= 1 && Math.abs(y - %d) <= 1"
+                               % (x, y), seconds=30)
+        check(place is not None, "the driver's arrow stands at frame (%d, %d): %s" % (
+            x, y, chromium.js("const a = document.getElementById('arrow'); return [a.className, a.style.left, a.style.top]")))
+        before = chromium.canvas()
+        ActionChains(chromium.driver).click().perform()
+
+        def question(other=None):
+            end = time.monotonic() + 60
+            while time.monotonic() < end:
+                frame = chromium.canvas()
+                label = region(frame, 203, 188, 240, 197)
+                if pixel(frame, 201, 186) == asking and label != other:
+                    return label
+                time.sleep(0.05)
+            return None
+
+        save = question()
+        check(save is not None and pixel(before, 201, 186) != asking, "the click on EXIT asks \"Save\"")
+        chromium.keys("n")
+        check(question(save) is not None, "then \"EXIT\"")
+        chromium.keys("y")
+        check(chromium.until("return document.body.dataset.ended") == "0", "and yes ends the program")
+
+
 harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
-                   test_table_keys_reach_the_program])
+                   test_table_keys_reach_the_program, test_pointer_reaches_the_driver])
