@@ -260,6 +260,32 @@ def test_table_keys_reach_the_program():
         check(chromium.js("return seen.splice(0)") == [["F1", False]], "after the end F1 is the browser's")
 
 
+def test_open_a_set_and_start_with_it():
+    """"Open a set" puts a set from the disk into the page's folder under its
+    name; ?set=NAME starts with it."""
+    folder = tempfile.mkdtemp(prefix="tiledit-open-")
+    try:
+        castle = os.path.join(folder, "castle.set")
+        with open(DEMO, "rb") as demo:
+            tiles = bytes(reversed(demo.read()))
+        with open(castle, "wb") as out:
+            out.write(tiles)
+        with page() as (server, chromium):
+            check(chromium.open(server.url + "tiledit.html?set=castle"), "the page takes keys")
+            check("Current file name-castle" in chromium.text() and "File not found" in chromium.text(),
+                  "?set=castle names a set the folder does not have: %r" % chromium.text())
+            chromium.driver.find_element("id", "open").send_keys(castle)
+            check(chromium.until("return FS.analyzePath('%s/castle.set').exists" % FOLDER) is not None,
+                  "the set is in the page's folder")
+            check(chromium.stored(FOLDER + "/castle.set") == tiles, "with its bytes")
+            link = chromium.until("const a = document.querySelector('#status a'); return a && a.href")
+            check(link is not None and link.endswith("?set=castle"), "the page offers to start with it: %s" % link)
+            check(chromium.open(server.url + "tiledit.html?set=castle"), "the page takes keys again")
+            check("File found" in chromium.text(), "?set=castle starts with it: %r" % chromium.text())
+    finally:
+        shutil.rmtree(folder)
+
+
 def pixel(frame, x, y):
     return frame[(y * 320 + x) * 4:(y * 320 + x) * 4 + 4]
 
@@ -312,4 +338,5 @@ def test_pointer_reaches_the_driver():
 
 
 harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
-                   test_table_keys_reach_the_program, test_pointer_reaches_the_driver])
+                   test_table_keys_reach_the_program, test_pointer_reaches_the_driver,
+                   test_open_a_set_and_start_with_it])
