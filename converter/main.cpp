@@ -16,7 +16,6 @@ constexpr pc::options::Program Program = {
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n",
-    "pcx2btm 1.0.0",
 };
 
 }  // namespace
@@ -27,7 +26,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     if (const int code = pc::options::Parse(argc, argv, Program, {}, 1, names); code != pc::options::Run)
         return code;
-    if (!pc::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}))
+    // A picture that is not there needs no key to say so.
+    if (!pc::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}, pc::KeysNeeded::WhenRead))
         return pc::BootFailureExitCode();
     try {
         return converter::RunPcx2btm(names.empty() ? std::string() : names.front());

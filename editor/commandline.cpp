@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/options.h"
+#include "platform/host/printable.h"
 
 namespace commandline {
 
@@ -25,7 +26,6 @@ constexpr pc::options::Program Program = {
     "                  same size; the default), nearest or whole (multiples only)\n"
     "  --help          show this text\n"
     "  --version       show the version\n",
-    "tiledit 1.0.0",
 };
 
 }  // namespace
@@ -42,23 +42,20 @@ int Parse(int argc, char** argv, Options& options) {
     if (code == pc::options::Run && !names.empty()) options.name = names.front();
     if (code == pc::options::Run && !options.scale.empty() &&
         !pc::placement::ScalingFromName(options.scale, options.scaling)) {
-        std::fprintf(stderr, "%s: --scale takes sharp, nearest or whole, not %s; see %s --help\n", Program.name,
-                     options.scale.c_str(), Program.name);
-        return pc::options::Misused;
+        return pc::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
     }
     return code;
 }
 
 int ReadPalette(Options& options) {
     if (options.palette.empty()) return pc::options::Run;
-    palettefile::Palette file;
+    editorpalette::Palette colours{};
     std::string why;
-    if (!palettefile::Load(options.palette, "", file, why)) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
+    if (!palettefile::LoadColours(options.palette, colours, why)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, pc::host::Printable(options.palette).c_str(),
+                     pc::host::Printable(why).c_str());
         return pc::options::Misused;
     }
-    editorpalette::Palette colours{};
-    for (int e = 0; e < palettefile::MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
     options.gameColours = colours;
     return pc::options::Run;
 }

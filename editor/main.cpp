@@ -1,7 +1,7 @@
 // tiledit: the tile editor's program start.
 #include "editor/commandline.h"
 #include "editor/recovery.h"
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "editor/startup.h"
 #include "platform/host/boot.h"
 #include "platform/host/closing.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     // Nothing to recover is a command that cannot be carried out, answered
     // as a wrong command line is, before anything starts.
     if (options.recover) {
-        if (!recovery::CanRecover(startup::NameFromArgument(options.name))) return pc::options::Misused;
+        if (!recovery::CanRecover(startup::StemFromArgument(options.name))) return pc::options::Misused;
         recovery::RecoverAtStart();
     }
     const pc::WindowSettings window{.title = "tiledit", .scaling = options.scaling};
@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
     // A question left open on the screen is a pause too.
     pc::SetIdleWork(recovery::BeforeWait);
     pc::SetCloseMeans(pc::CloseMeans::Request);
-    pc::SetSignalSave(&signalsave::SaveOnSignal);
+    pc::SetSignalSave(&recoveryfile::SaveOnSignal);
     try {
         startup::RunTiledit(options);
     } catch (const pc::ProgramEnd& end) {
-        signalsave::SaveAtEnd();
+        recoveryfile::SaveAtEnd();
         return end.code;
     }
 }

@@ -44,6 +44,10 @@ std::string NotFoundAdvice(std::string_view argument, const std::string& setName
             return head + "there is " + ShellWord(there) + ", which other names match too: rename it to " +
                    ShellWord(Stem(there) + std::string(Extension)) + " and type: tiledit " +
                    ShellWord(pc::host::TypedName(Stem(there)));
+        // A longer name is opened by its path, as a desktop hands it over.
+        if (const std::string path = there.find('/') == std::string::npos ? "./" + there : there;
+            set && startup::OpensByPath(path))
+            return head + "to edit " + ShellWord(there) + ", type: tiledit " + ShellWord(path);
         return head + "there is " + ShellWord(there) +
                ", which tiledit cannot open: it adds \".set\" to a name of at most 8 characters";
     }

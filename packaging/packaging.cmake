@@ -9,7 +9,7 @@ set(TILEDIT_PACKAGE_CONTACT "" CACHE STRING
 # The icon is tile 0 of the sample set (red bricks) in the editor's palette,
 # at the sizes of the hicolor theme.
 add_executable(mkicon ${CMAKE_CURRENT_LIST_DIR}/../tools/mkicon.cpp)
-target_link_libraries(mkicon PRIVATE tileset pngtools_core)
+target_link_libraries(mkicon PRIVATE tileset tool pngfile)
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 set(ICON_FOLDER ${CMAKE_BINARY_DIR}/icons)
 set(ICON_FILES)

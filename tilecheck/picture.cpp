@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "pngtools/formats.h"
+#include "tool/layouts.h"
 #include "tileops/nearest.h"
 
 namespace picture {
@@ -66,7 +66,7 @@ std::array<std::uint8_t, 256> Entries(const tilecheck::Tiles& tiles, const Palet
 }
 
 struct Canvas {
-    pngfile::Image& image;
+    image::Image& image;
 
     // A rectangle in picture pixels.
     void Fill(int x, int y, int width, int height, std::uint8_t index) {
@@ -77,14 +77,14 @@ struct Canvas {
 
 }  // namespace
 
-pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
+image::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
                     int scale) {
     std::vector<editorpalette::Rgb> colours;
     const auto entry = Entries(tiles, palette, colours);
-    pngfile::Image image;
+    image::Image image;
     image.width = static_cast<std::uint32_t>(Width * scale);
     image.height = static_cast<std::uint32_t>(Height * scale);
-    for (const auto& c : colours) image.palette.push_back({formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue)});
+    for (const auto& c : colours) image.palette.push_back({layouts::To8(c.red), layouts::To8(c.green), layouts::To8(c.blue)});
     const auto marker = [&](Marker m) { return static_cast<std::uint8_t>(colours.size() + m); };
     image.palette.insert(image.palette.end(), MarkerColours.begin(), MarkerColours.end());
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, marker(Background));

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pngtools/pngfile.h"
+#include "image/image.h"
 #include "tilecheck/check.h"
 
 namespace picture {
@@ -29,7 +29,7 @@ static_assert(Columns * Rows == tileset::TileCount);
 // The marker colours follow the colours the tiles show, in this order, as
 // the last entries of the palette.
 enum Marker { Background, Seam, Twin, MarkerCount };
-constexpr std::array<pngfile::Colour, MarkerCount> MarkerColours = {{
+constexpr std::array<image::Colour, MarkerCount> MarkerColours = {{
     {128, 128, 128},  // between and around the cells
     {255, 0, 255},    // over the pixels on both sides of a wrap seam that shows
     {255, 255, 0},    // a frame around a tile that has a twin
@@ -39,7 +39,7 @@ constexpr std::array<pngfile::Colour, MarkerCount> MarkerColours = {{
 constexpr int CellX(int t) { return Border + (t % Columns) * (Tiling + Gap); }
 constexpr int CellY(int t) { return Border + (t / Columns) * (Tiling + Gap); }
 
-pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings,
+image::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings,
                     const tilecheck::Palette& palette, int scale);
 
 }  // namespace picture

@@ -21,9 +21,16 @@ std::string BlockName = "blank";
 
 namespace {
 
+// The set file named by KeepLongFile, and the SetName it was given.
+struct LongFile {
+    std::string stem;
+    std::string name;
+};
+LongFile Long;
+
 // Found as the PC found it: DRAWN.set is the set "drawn" when it is the one
 // such file, and a save writes it under its own name.
-std::string SetFileName() { return pc::files::AsThePcFindsIt(SetName + ".set"); }
+std::string SetFileName() { return pc::files::AsThePcFindsIt(SetStem() + ".set"); }
 
 // What the set file held when it was last loaded or saved (the blank set
 // before either), and how much of the set it covered: the rescue, the
@@ -125,7 +132,12 @@ void TileSetInit() {
     DrawColour = 100;
     SetName = "Default";
     BlockName = "blank";
+    Long = LongFile{};
 }
+
+void KeepLongFile(const std::string& stem) { Long = LongFile{stem, SetName}; }
+
+std::string SetStem() { return !Long.stem.empty() && SetName == Long.name ? Long.stem : SetName; }
 
 void AllocateTileSet() {
     ChangeDepth = 0;

@@ -31,6 +31,15 @@ if [ ! -x "$out/mkfont" ] || [ "$here/tools/mkfont.cpp" -nt "$out/mkfont" ]; the
 fi
 "$out/mkfont" "$here/screen/font.txt" "$out/seed/KW7X9.Fnt" "$out/generated/builtin_font.cpp"
 cp "$here/samples/demo.set" "$out/seed/demo.set"
+# The programs' version header, as CMake configures it, from the project's version.
+version=$(sed -n 's/^project(tiledit VERSION \([^ )]*\).*/\1/p' "$here/CMakeLists.txt")
+mkdir -p "$out/generated/platform/host"
+sed "s/@PROJECT_VERSION@/$version/" "$here/platform/host/version.h.in" > "$out/generated/version.h.new"
+if cmp -s "$out/generated/version.h.new" "$out/generated/platform/host/version.h"; then
+  rm "$out/generated/version.h.new"
+else
+  mv "$out/generated/version.h.new" "$out/generated/platform/host/version.h"
+fi
 
 # The files of add_library(NAME ...) in a CMakeLists.txt, as paths from the top.
 lib_sources() {
@@ -47,8 +56,7 @@ sources=(
   $(cd "$here" && lib_sources screen/CMakeLists.txt screen)
   $(cd "$here" && lib_sources tileops/CMakeLists.txt tileops)
   $(cd "$here" && lib_sources editor/CMakeLists.txt editor)
-  $(cd "$here" && lib_sources palette/CMakeLists.txt palettefile)
-  $(cd "$here" && lib_sources pngtools/CMakeLists.txt pngtools_formats)
+  $(cd "$here" && lib_sources palettefile/CMakeLists.txt palettefile)
   editor/main.cpp
   $(cd "$here" && lib_sources platform/CMakeLists.txt placement)
   platform/web/boot.cpp platform/web/page_keys.cpp platform/web/web_backend.cpp platform/web/nopng.cpp
@@ -56,7 +64,7 @@ sources=(
 )
 
 # The program ends by an exception (pc::ProgramEnd), so exceptions are on.
-flags=(-std=c++20 -Oz -fexceptions -DNDEBUG -Wall -Wextra -I"$here" -isystem "$here/platform/web/compat"
+flags=(-std=c++20 -Oz -fexceptions -DNDEBUG -Wall -Wextra -I"$here" -I"$out/generated" -isystem "$here/platform/web/compat"
        -include "$here/platform/web/compat/web_compat.h")
 compile() {  # source object
   em++ "${flags[@]}" -MMD -MF "$2.d" -c "$1" -o "$2"

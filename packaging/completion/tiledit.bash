@@ -51,12 +51,12 @@ png2btm   --help        -                  show the usage
 png2btm   --version     -                  show the version
 png2btm   1             files=.png         the 320x200 PNG
 png2btm   2             files=.btm         the picture to write
-palconv   --format      words=gpl/jasc/act/vga/raw/paintnet/hex/png  the kind to write
-palconv   --in-format   words=gpl/jasc/act/vga/raw/paintnet/hex/png/pcx  the kind to read
+palconv   --format      words=gpl/jasc/act/vga/raw/paintnet/hex/png/btm  the kind to write
+palconv   --in-format   words=gpl/jasc/act/vga/raw/paintnet/hex/png/btm/pcx  the kind to read
 palconv   --help        -                  show the usage
 palconv   --version     -                  show the version
 palconv   1             words=editor+files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the palette to read
-palconv   2             files=.gpl/.pal/.act/.txt/.hex/.png  the palette file to write
+palconv   2             files=.gpl/.pal/.act/.txt/.hex/.png/.btm  the palette file to write
 tilecheck --pairs       -                  one line a pair
 tilecheck --twins       -                  one line a pair of twins
 tilecheck --png         files=.png         a marked picture
@@ -300,7 +300,13 @@ _tiledit_quote() {
     local rest=${1:${#KEPT}}
     case $QUOTE in
         "'") rest=${rest//\'/\'\\\'\'} ;;
-        '"') rest=${rest//\\/\\\\} rest=${rest//\$/\\\$} rest=${rest//\`/\\\`} rest=${rest//\"/\\\"} ;;
+        '"')
+            rest=${rest//\\/\\\\} rest=${rest//\$/\\\$} rest=${rest//\`/\\\`} rest=${rest//\"/\\\"}
+            # Where history expansion is on, it takes a "!" even inside
+            # double quotes, and a backslash there would stay in the word:
+            # as bash's own completion does, the "!" is quoted with a
+            # backslash, outside the quotes.
+            [[ $- == *H* ]] && rest=${rest//!/\"\\!\"} ;;
         *) [[ -n $rest ]] && printf -v rest '%q' "$rest" ;;
     esac
     REPLY=$rest

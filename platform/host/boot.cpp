@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/host/boot.h"
 #include "platform/host/closing.h"
@@ -18,6 +19,7 @@
 #include "platform/host/headless.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
+#include "platform/pc/pc.h"
 #include "platform/host/save.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
@@ -28,6 +30,13 @@ namespace {
 
 bool realTime = false;
 bool noKeys = false;  // Boot failed because nothing could give a key
+// The line for a run that goes on without keys until it needs one.
+std::string noKeysLine;
+
+void EndForWantOfKeys() {
+    std::fputs(noKeysLine.c_str(), stderr);
+    Terminate(NoKeysExitCode);
+}
 
 bool SameWord(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -157,7 +166,7 @@ Stdin ClassifyStdin() {
 
 bool RealTime() { return realTime; }
 
-bool Boot(const char* programName, const WindowSettings& window) {
+bool Boot(const char* programName, const WindowSettings& window, KeysNeeded keys) {
     const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
     const bool keyScript = in == Stdin::Script;
@@ -171,12 +180,15 @@ bool Boot(const char* programName, const WindowSettings& window) {
             const std::string reason = NoWindowWanted()     ? std::string("SDL_VIDEODRIVER asks for none")
                                        : failure.noBackend ? std::string("cannot load the window module: ") + why
                                                            : std::string(why);
-            std::fprintf(stderr, "%s: no window (%s), and standard input is neither a terminal nor a key script\n",
-                         programName, reason.c_str());
-            noKeys = true;
-            return false;
+            noKeysLine = std::string(programName) + ": no window (" + reason +
+                         "), and standard input is neither a terminal nor a key script\n";
+            if (keys == KeysNeeded::AtStart) {
+                std::fputs(noKeysLine.c_str(), stderr);
+                noKeys = true;
+                return false;
+            }
         }
-        if (failure.noBackend) {
+        if (failure.noBackend && in != Stdin::Nothing) {
             const char* instead = in == Stdin::Terminal ? "set SDL_VIDEODRIVER=dummy to run without a window"
                                                         : "going on without a window";
             std::fprintf(stderr, "%s: cannot load the window module: %s; %s\n", programName, why, instead);
@@ -187,15 +199,17 @@ bool Boot(const char* programName, const WindowSettings& window) {
                              programName, why);
             if (!NoWindowWanted()) return false;
         }
-        // A key script needs nobody to look at it.
+        // A key script needs nobody to look at it, nor a run that ends at its first key.
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     }
+    const bool keysNever = in == Stdin::Nothing && !backend->ShowsPictures();
     // A person at a terminal or a window lives in real time; a key script
     // on a backend that shows nothing runs on the backend's virtual clock.
-    realTime = !keyScript || backend->ShowsPictures();
+    realTime = !(keyScript || keysNever) || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
-    Install(std::move(backend), Script::Open());
+    Install(std::move(backend), keysNever ? Script{} : Script::Open());
+    if (keysNever) SetNoKeysEnd(EndForWantOfKeys);
     // Both ways back, the normal end (ProgramEnd returned from main, exit)
     // and the signals, are in place before the terminal goes raw: a signal
     // that came in between would leave it raw behind the process.

@@ -1,5 +1,5 @@
 // What the file services, the careful save and the fault injection share:
-// private to platform/host/files.cpp, save.cpp and faults.cpp.
+// private to platform/host/files.cpp, save.cpp, signalsafe.cpp and faults.cpp.
 #pragma once
 
 #include <sys/stat.h>

@@ -59,6 +59,7 @@ void TypeScriptKey(State& s) {
 // ends as the break ends it.
 void EndIfNoMoreKeys(State& s) {
     if (!s.keys.empty() || !ScriptExhausted(s) || s.backend->CanDeliverKeys()) return;
+    if (s.noKeysEnd != nullptr) s.noKeysEnd();
     ConsoleWrite("^C\n");
     Terminate(255);
 }

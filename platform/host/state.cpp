@@ -22,10 +22,6 @@ bool PlainName(const char* name) {
            std::strcmp(name, "..") != 0;
 }
 
-bool Private(const struct stat& folder) {
-    return S_ISDIR(folder.st_mode) && folder.st_uid == geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace
 
 int Read(const char* name, char* into, std::size_t room, std::size_t& got) {
@@ -37,7 +33,7 @@ int Read(const char* name, char* into, std::size_t room, std::size_t& got) {
     const int at = robust::Open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0) return errno;
     struct stat st{};
-    int error = fstat(at, &st) != 0 ? errno : Private(st) ? 0 : EPERM;
+    int error = fstat(at, &st) != 0 ? errno : xdg::OwnAndPrivate(st) ? 0 : EPERM;
     if (error == 0 && fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISLNK(st.st_mode) ? ELOOP : files::parts::KindError(st.st_mode);
     // A FIFO opened without O_NONBLOCK would wait for a writer, and a

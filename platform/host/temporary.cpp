@@ -15,6 +15,8 @@ namespace {
 
 constexpr int Letters = 6;
 constexpr int Attempts = 100;
+constexpr std::size_t Room = NAME_MAX - 2 - Letters;  // the dot before, the dot and the letters after
+constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // Random where the system gives it at once, else from the process and the clock.
 std::uint32_t FirstSerial() {
@@ -29,14 +31,20 @@ std::uint32_t FirstSerial() {
 }  // namespace
 
 void TemporaryName(const char* base, std::uint32_t serial, TemporaryNameText& into) {
-    constexpr std::size_t Room = NAME_MAX - 2 - Letters;  // the dot before, the dot and the letters after
-    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::size_t n = 0;
     into[n++] = '.';
     for (std::size_t k = 0; base[k] != 0 && k < Room; ++k) into[n++] = base[k];
     into[n++] = '.';
     for (int k = 0; k < Letters; ++k, serial /= 36) into[n++] = Alphabet[serial % 36];
     into[n] = 0;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+    base = base.substr(0, Room);
+    if (name.size() != base.size() + 2 + Letters || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.')
+        return false;
+    return name.substr(base.size() + 2).find_first_not_of(std::string_view(Alphabet)) == std::string_view::npos;
 }
 
 int MakeTemporaryFile(int folder, const char* base, mode_t mode, TemporaryNameText& name, int& fd) {

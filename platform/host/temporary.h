@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <sys/types.h>
 
 namespace pc::files {
@@ -16,6 +17,9 @@ using TemporaryNameText = char[TemporaryNameRoom];
 
 // ".BASE.xxxxxx", BASE cut to fit, the letters from `serial`.
 void TemporaryName(const char* base, std::uint32_t serial, TemporaryNameText& into);
+// Whether `name` is one of those names for `base` (what a run that was
+// killed before its rename leaves behind).
+bool IsTemporaryName(std::string_view name, std::string_view base);
 
 // A new file under such a name in the open `folder`, made with `mode` (the
 // umask applies), O_EXCL and no link followed, a name already taken tried

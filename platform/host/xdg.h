@@ -41,11 +41,18 @@ inline std::size_t HomePart(const char* folder, const char* home) {
     return std::strncmp(folder, home, n) == 0 && folder[n] == '/' ? n : 0;
 }
 
+// A folder the program keeps its own files in: the user's, and no one
+// else may write to it.
+inline bool OwnAndPrivate(const struct stat& folder) {
+    return S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Makes `folder` and every missing folder above it past its first `keep`
 // bytes, each for the user alone (0700), as the XDG rules ask for the
 // folders they name. 0 when `folder` is then a folder of the user's own
 // that no one else may write to; otherwise the reason: the error of a
-// folder that could not be made, ENOTDIR for something else in the way,
+// folder that could not be made, ENOTDIR for something else in the way (a
+// symbolic link at `folder` too, which another user may have put there),
 // EPERM for a folder of another user's or one that others may write to.
 // Async-signal-safe: no allocation.
 inline int MakeOwnFolder(const char* folder, std::size_t keep = 0) {
@@ -63,8 +70,7 @@ inline int MakeOwnFolder(const char* folder, std::size_t keep = 0) {
     struct stat st{};
     if (::lstat(folder, &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EPERM;
-    return 0;
+    return OwnAndPrivate(st) ? 0 : EPERM;
 }
 
 // The state folder made for the user alone, below the home when it is

@@ -17,5 +17,9 @@ void Install(std::unique_ptr<Backend> backend, Script script = {});
 // More script input (the key script on standard input arrives piece by piece).
 void AppendScript(const Script& more, bool ended);
 Backend& CurrentBackend();
+// What the run does when the program needs a key and none can ever come:
+// by default what an ended key script does ("^C", 255). Reset by Install.
+using NoKeysEnd = void (*)();
+void SetNoKeysEnd(NoKeysEnd end);
 
 }  // namespace pc

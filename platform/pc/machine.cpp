@@ -137,6 +137,8 @@ void Install(std::unique_ptr<Backend> backend, Script script) {
 
 Backend& CurrentBackend() { return *S().backend; }
 
+void SetNoKeysEnd(NoKeysEnd end) { S().noKeysEnd = end; }
+
 void EnableTerminalInput() { S().terminalInput = true; }
 
 int WatchedInputFd() {

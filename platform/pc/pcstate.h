@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pc/backend.h"
+#include "platform/pc/install.h"
 #include "platform/host/closing.h"
 #include "platform/pc/pc.h"
 #include "platform/host/script.h"
@@ -106,6 +107,7 @@ struct State {
     bool clockWatched = false;  // the program read the clock, slept or watched the retrace since its last idle wait
     TitleSource titleSource = nullptr;
     std::string title;  // the title the source gave last
+    NoKeysEnd noKeysEnd = nullptr;  // a key is needed and none can come; null: the ended script's end
 };
 
 extern State* state;                           // machine.cpp; null before Install

@@ -9,7 +9,7 @@ namespace pc {
 
 bool RealTime() { return true; }
 
-bool Boot(const char*, const WindowSettings&) {
+bool Boot(const char*, const WindowSettings&, KeysNeeded) {
     Install(web::MakePageBackend());
     web::TakeInput();
     return true;

@@ -1,6 +1,6 @@
 // The page's build has no libpng: a palette PNG, which only a command line
 // could name, is refused with a reason as a broken one is.
-#include "pngtools/pngfile.h"
+#include "pngfile/pngfile.h"
 
 namespace pngfile {
 
@@ -15,7 +15,6 @@ bool Refused(std::string& why) {
 
 bool Read(const Reader&, const Wanted&, Image&, std::string& why) { return Refused(why); }
 bool ReadMemory(const std::uint8_t*, std::size_t, const Wanted&, Image&, std::string& why) { return Refused(why); }
-bool ReadFile(const std::string&, const Wanted&, Image&, std::string& why) { return Refused(why); }
 bool Write(const Image&, std::vector<std::uint8_t>&, std::string& why) { return Refused(why); }
 
 }  // namespace pngfile

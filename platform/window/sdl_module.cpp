@@ -15,6 +15,9 @@
 
 namespace {
 
+// The program's table, set once at the entry. Not in the module's State,
+// which each backend makes anew: the lost display's handler ends the run
+// through it at any moment.
 const pc::DesktopHost* host = nullptr;
 
 }  // namespace

@@ -32,8 +32,11 @@ constexpr int ScreenW = 640, ScreenH = 400;
 void Draw(std::uint32_t* out);
 }  // namespace text
 
-// sdl_video.cpp: the window and the picture in it.
+// sdl_video.cpp: the window; sdl_present.cpp: the picture in it;
+// sdl_fullscreen.cpp: full screen; sdl_wait.cpp: the idle wait.
 namespace video {
+
+constexpr std::uint32_t Black = 0xFF000000u;  // 0xAARRGGBB, as the pictures are
 
 bool Create(const char* title, std::string* why);
 void Destroy();

@@ -8,6 +8,7 @@
 
 #include "editor/commandline.h"
 #include "platform/host/options.h"
+#include "platform/host/version.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct Case {
 constexpr int Runs = pc::options::Run;
 
 TEST(TileditCommandLine, NameOptionsAndWrongOnes) {
+    const std::string version = std::string("tiledit ") + pc::host::Version + "\n";
     const Case cases[] = {
         {{}, Runs},
         {{"grassland"}, Runs, "grassland"},  // cut to 8 by the start-up, not here
@@ -38,7 +40,7 @@ TEST(TileditCommandLine, NameOptionsAndWrongOnes) {
         {{"--", "--", "x"}, Runs, "--"},
         {{"-h"}, pc::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
         {{"--help", "Tiles"}, pc::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
-        {{"--version"}, pc::options::Answered, "", "", "tiledit 1.0.0\n"},
+        {{"--version"}, pc::options::Answered, "", "", version.c_str()},
         {{"-x"}, pc::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
         {{"-x", "Tiles"}, pc::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
         {{"-hx"}, pc::options::Misused, "", "tiledit: unknown option -hx; see tiledit --help\n"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/startup.h"
 #include "tileset/tileset.h"
 #include "platform/host/headless.h"
+#include "platform/host/options.h"
 #include "platform/host/closing.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
@@ -105,6 +107,7 @@ struct Recording {
     std::vector<std::string> log;
     std::string lastDialog;
     std::function<void(std::uint8_t*)> onPresent;  // may change the visible frame
+    std::string title;                             // the window's title as last given
 };
 
 struct RecordingBackend final : pc::Backend {
@@ -130,6 +133,7 @@ struct RecordingBackend final : pc::Backend {
     void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
     void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
     void ConsoleClear() override { inner->ConsoleClear(); }
+    void Title(std::string_view title) override { rec->title = title; }
 };
 
 // Input for a run: keys and mouse states in order. The mouse rests at a
@@ -265,5 +269,46 @@ struct EditorFixture : ::testing::Test {
 };
 
 using Log = std::vector<std::string>;
+
+// The whole program, in-process on the recording backend, in a fresh folder
+// that holds the font.
+struct ProgramTest : ::testing::Test {
+    TempDir dir;
+    Recording rec;
+    int code = -1;
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
+    }
+    void TearDown() override {
+        // A run that did not reach ShutDown leaves the tiles and the font.
+        if (code == 255) {
+            tileset::ReleaseTileSet();
+            font::FreeFont();
+        }
+        rec.onPresent = nullptr;
+    }
+    // The whole program with the arguments after its name.
+    int Run(std::vector<std::string> args, const Input& input) {
+        rec.log.clear();
+        rec.lastDialog.clear();
+        rec.record = pc::HeadlessRecord{};
+        InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
+        pc::SetCloseMeans(pc::CloseMeans::Request);
+        args.insert(args.begin(), "tiledit");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        commandline::Options options;
+        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), pc::options::Run);
+        code = RunUntilEnd([&] { startup::RunTiledit(options); });
+        return code;
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
 
 }  // namespace testing_support

@@ -383,7 +383,7 @@ def test_command_line():
         with open(os.path.join(cwd, "a.set"), "wb") as f:
             f.write(bytes(8000))
         result = run("--version", cwd=cwd)
-        check(result.returncode == 0 and result.stdout == b"tilecheck 1.0.0\n", "--version: %r" % result.stdout)
+        check(result.returncode == 0 and result.stdout == ("tilecheck %s\n" % harness.project_version(harness.arguments()[2])).encode(), "--version: %r" % result.stdout)
         result = run("--help", cwd=cwd)
         check(result.returncode == 0 and result.stdout.startswith(b"Usage: tilecheck "), "--help")
         for args in (["--pairs", "--twins", "a.set"], [], ["a.set", "b.set"], ["--scale", "2", "a.set"],

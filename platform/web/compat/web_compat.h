@@ -14,6 +14,16 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+// Open file description locks: the browser's fcntl knows only the process
+// locks, which it grants at once. In the page that is the truth: the folder
+// is a copy of the program's own, which no other program opens.
+#undef F_OFD_SETLK
+#define F_OFD_SETLK F_SETLK
+#undef F_OFD_SETLKW
+#define F_OFD_SETLKW F_SETLKW
+#undef F_OFD_GETLK
+#define F_OFD_GETLK F_GETLK
+
 #ifdef __cplusplus
 extern "C" {
 #endif

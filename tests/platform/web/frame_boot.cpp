@@ -74,7 +74,7 @@ namespace pc {
 
 bool RealTime() { return false; }
 
-bool Boot(const char*, const WindowSettings&) {
+bool Boot(const char*, const WindowSettings&, KeysNeeded) {
     const char* keys = std::getenv("WEB_FRAME_KEYS");
     std::ifstream in(keys != nullptr ? keys : "", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
