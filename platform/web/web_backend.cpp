@@ -44,6 +44,15 @@ constexpr int MouseWidth = 640, MouseHeight = 200;
 
 keyevents::Decoder decoder;
 std::array<std::uint8_t, FrameBytes * 4> rgba{};
+// The page's last turn (its events, its drawing): a program that computes
+// for long without a wait still gives it one this often.
+constexpr double LongestWithoutTurnMs = 50;
+double lastTurn = 0;
+
+void Wait(double ms) {
+    page_wait(ms);
+    lastTurn = emscripten_get_now();
+}
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
     web::PageKey key{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
@@ -118,10 +127,10 @@ struct Page final : Backend {
         page_cursor(picture.cursorVisible, picture.cursorX, picture.cursorY);
     }
 
-    void Pump() override {}
-    void Idle(std::uint32_t maxMicros) override {
-        page_wait(maxMicros == NothingDue ? -1.0 : maxMicros / 1000.0);
+    void Pump() override {
+        if (emscripten_get_now() - lastTurn > LongestWithoutTurnMs) Wait(0);
     }
+    void Idle(std::uint32_t maxMicros) override { Wait(maxMicros == NothingDue ? -1.0 : maxMicros / 1000.0); }
     bool SleepsUntilInput() override { return true; }
     bool CanDeliverKeys() override { return true; }
 
@@ -129,7 +138,7 @@ struct Page final : Backend {
     // A delay is a wait that input does not end.
     void Sleep(std::uint32_t ms) override {
         const double until = emscripten_get_now() + ms;
-        for (double left = ms; left > 0; left = until - emscripten_get_now()) page_wait(left);
+        for (double left = ms; left > 0; left = until - emscripten_get_now()) Wait(left);
     }
 
     void Tone(std::uint16_t hz) override { page_tone(hz); }

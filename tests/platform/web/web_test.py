@@ -3,14 +3,17 @@
 with real key events.
 
 The page starts with the start-up lines on its text screen and a key opens
-the editor; at four points of one session (a paint, a rotate, a question,
-undo) the canvas shows, pixel for pixel, the frame that tiledit's own main
-shows on the headless PC after the same keys (web_frame). The same keys
-give the same set bytes through Download as the native program; the saved
-set is still there after a reload; a tab closed with unsaved tiles leaves
-the recovery file, which the next visit names. Every key of the editor's
-table, F1 and F2 among them, reaches the program with the browser's own
-action prevented. Nothing is fetched from outside the page's folder.
+the editor; after each key of one session (the start-up key, a paint, a
+rotate, a question, its answer, undo) the canvas shows, pixel for pixel, the
+frame that tiledit's own main shows on the headless PC after the same keys
+(web_frame). The same keys give the same set bytes through Download as the
+native program; the saved set is still there after a reload; a tab closed
+with unsaved tiles leaves the recovery file, which the next visit names.
+Every key of the editor's table, F1 and F2 among them, reaches the program
+with the browser's own action prevented, and once the program has ended
+the keys are the browser's again. The pointer is the driver's (its arrow,
+a click on EXIT); Open a set and ?set=NAME bring in and start with another
+set. Nothing is fetched from outside the page's folder.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir; the page is
 built into build-dir/web by the web_build fixture.
