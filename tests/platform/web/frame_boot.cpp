@@ -4,8 +4,10 @@
 // as the browser test types them: each when the program waits for input
 // with nothing else due. Once they are all taken and the program waits
 // again, the frame it shows, in the colours it is shown with, goes as
-// 320x200 RGBA bytes into WEB_FRAME_OUT and the run ends. The page's canvas
-// must show the same pixels after the same keys.
+// 320x200 RGBA bytes into WEB_FRAME_OUT, every speaker request of the run
+// (in hertz, 0 for silence) one a line into WEB_FRAME_TONES when it is set,
+// and the run ends. The page's canvas must show the same pixels after the
+// same keys, and its speaker have had the same requests.
 //
 //   WEB_FRAME_KEYS=keys WEB_FRAME_OUT=frame.rgba web_frame demo
 #include <cstdio>
@@ -37,6 +39,10 @@ void WriteFrame() {
                                  static_cast<char>(0xFF)});
     }
     std::ofstream(out, std::ios::binary).write(rgba.data(), static_cast<std::streamsize>(rgba.size()));
+    if (const char* tones = std::getenv("WEB_FRAME_TONES")) {
+        std::ofstream list(tones);
+        for (const std::uint16_t hz : record.tones) list << hz << '\n';
+    }
 }
 
 // The headless backend with a person at it who types the next key whenever

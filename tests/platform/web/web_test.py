@@ -12,7 +12,8 @@ with unsaved tiles leaves the recovery file, which the next visit names.
 Every key of the editor's table, F1 and F2 among them, reaches the program
 with the browser's own action prevented, and once the program has ended
 the keys are the browser's again. The pointer is the driver's (its arrow,
-a click on EXIT); Open a set and ?set=NAME bring in and start with another
+a click on EXIT); the speaker gets the headless PC's tones on a square
+wave; Open a set and ?set=NAME bring in and start with another
 set. Nothing is fetched from outside the page's folder.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir; the page is
@@ -68,20 +69,25 @@ def native_folder():
     return folder
 
 
-def headless_frame(script):
-    """The frame tiledit's main shows on the headless PC after the key script."""
+def headless_run(script):
+    """The frame tiledit's main shows on the headless PC after the key
+    script, and the speaker's requests of the run (hertz, 0 silence)."""
     folder = native_folder()
     try:
         with open(os.path.join(folder, "keys"), "wb") as keys:
             keys.write(script)
         env = dict(os.environ, WEB_FRAME_KEYS=os.path.join(folder, "keys"),
-                   WEB_FRAME_OUT=os.path.join(folder, "frame.rgba"))
+                   WEB_FRAME_OUT=os.path.join(folder, "frame.rgba"), WEB_FRAME_TONES=os.path.join(folder, "tones"))
         subprocess.run([WEB_FRAME, "demo"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        with open(os.path.join(folder, "frame.rgba"), "rb") as frame:
-            return frame.read()
+        with open(os.path.join(folder, "frame.rgba"), "rb") as frame, open(os.path.join(folder, "tones")) as tones:
+            return frame.read(), [int(line) for line in tones]
     finally:
         shutil.rmtree(folder)
+
+
+def headless_frame(script):
+    return headless_run(script)[0]
 
 
 def native_set(script):
@@ -263,6 +269,28 @@ def test_table_keys_reach_the_program():
         check(chromium.js("return seen.splice(0)") == [["F1", False]], "after the end F1 is the browser's")
 
 
+def test_speaker_is_a_square_wave_of_the_same_tones():
+    """F1 (the smoothing) sounds a tone for each pixel: the page's speaker
+    gets the requests the headless PC's does, on a square wave."""
+    _, before = headless_run(b" ")
+    frame, after = headless_run(b" \0\x3b")
+    want = after[len(before):]
+    check(len(want) > 2 and want[-1] == 0, "the smoothing sounds and ends silent: %s" % want[:8])
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the page takes keys")
+        type_as_a_person(chromium, SESSION[:1])
+        chromium.js("window.tones = []; const tone = Module.tiledit.tone.bind(Module.tiledit); "
+                    "Module.tiledit.tone = hz => { tones.push(hz); tone(hz); };")
+        chromium.keys(Keys.F1)
+        count, first = shows(chromium, frame)
+        check(count == 0, "the smoothed tile: %d pixels differ from the headless frame, first %s" % (count, first))
+        got = chromium.until("return tones.length >= %d && tones" % len(want), seconds=30) or chromium.js("return tones")
+        check(got == want, "the page's speaker had %d requests, the headless one %d; first %s and %s"
+              % (len(got), len(want), got[:6], want[:6]))
+        check(chromium.js("const t = Module.tiledit; return t.osc.type === 'square' && t.audio.state === 'running'"),
+              "a square wave, its sound running")
+
+
 def test_open_a_set_and_start_with_it():
     """"Open a set" puts a set from the disk into the page's folder under its
     name; ?set=NAME starts with it."""
@@ -342,4 +370,4 @@ def test_pointer_reaches_the_driver():
 
 harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
                    test_table_keys_reach_the_program, test_pointer_reaches_the_driver,
-                   test_open_a_set_and_start_with_it])
+                   test_speaker_is_a_square_wave_of_the_same_tones, test_open_a_set_and_start_with_it])
