@@ -26,7 +26,7 @@ add_custom_target(packaging_files ALL DEPENDS ${ICON_FILES})
 
 # The programs of the package, for the metainfo and the completions; each
 # counts only when its target is built.
-set(TILEDIT_PROGRAMS tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx)
+set(TILEDIT_PROGRAMS tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx set2tsx)
 # The one name of the application for desktops and software centres: the
 # metainfo's id and the desktop entry's file name.
 set(TILEDIT_APP_ID org.tiledit.tiledit)

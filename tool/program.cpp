@@ -87,7 +87,7 @@ int Main(int argc, char** argv, const Program& program, std::initializer_list<Op
     std::vector<pc::options::Option> table;
     std::size_t k = 0;
     for (const Option& o : options) {
-        table.push_back({o.name, o.flag, o.number != nullptr ? &numberTexts[k] : o.text});
+        table.push_back({o.name, o.flag, o.number != nullptr ? &numberTexts[k] : o.text, o.texts});
         ++k;
     }
     const pc::options::Program texts = {program.name, program.usage};

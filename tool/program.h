@@ -44,11 +44,14 @@ struct Option {
     std::string_view name;
     bool* flag = nullptr;
     std::string* text = nullptr;
+    std::vector<std::string>* texts = nullptr;
     int* number = nullptr;
     int first = 0, last = 0;
 
     Option(std::string_view name, bool* flag) : name(name), flag(flag) {}
     Option(std::string_view name, std::string* text) : name(name), text(text) {}
+    // An option that may be given again: each value, in order.
+    Option(std::string_view name, std::vector<std::string>* texts) : name(name), texts(texts) {}
     Option(std::string_view name, int first, int last, int* number)
         : name(name), number(number), first(first), last(last) {}
 };

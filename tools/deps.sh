@@ -8,7 +8,7 @@ build_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-d
 # emscripten and node-acorn build it, the rest drive it.
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick netpbm python3 python3-pil
                clang time hyperfine jq desktop-file-utils dpkg-dev lintian libpng-tools acl e2fsprogs tmux
-               appstream zsh fish shared-mime-info libglib2.0-bin tiled
+               appstream zsh fish shared-mime-info libglib2.0-bin tiled zstd
                emscripten node-acorn chromium chromium-driver python3-selenium)
 
 missing_of() {

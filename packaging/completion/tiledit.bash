@@ -63,6 +63,9 @@ tilecheck --png         files=.png         a marked picture
 tilecheck --scale       numbers=1-4        the picture scale
 tilecheck --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
 tilecheck --fail-on     words=seams=/twins/twins,seams=  exit 1 on seams or twins
+tilecheck --map         files=.tmx/.tmj/.json/.csv  a Tiled map that uses the set
+tilecheck --tileset     value              the tileset of the map that is the set
+tilecheck --replace-twins files=.tmx/.tmj  a copy of the map without its twins
 tilecheck --help        -                  show the usage
 tilecheck --version     -                  show the version
 tilecheck 1             files=.set         the set
@@ -75,6 +78,13 @@ set2pcx   --help        -                  show the usage
 set2pcx   --version     -                  show the version
 set2pcx   1             files=.set         the set
 set2pcx   2             files=.PCX         the PCX to write
+set2tsx   --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
+set2tsx   --transparent -                  colour 0 transparent
+set2tsx   --format      words=xml/json     the kind of tileset
+set2tsx   --help        -                  show the usage
+set2tsx   --version     -                  show the version
+set2tsx   1             files=.set         the set
+set2tsx   2             files=.tsx/.tsj    the tileset to write
 '
 
 # The lines of the description for PROGRAM, as "slot kind meaning".
@@ -329,4 +339,4 @@ _tiledit_complete() {
     return 0
 }
 
-complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx
+complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx set2tsx

@@ -66,7 +66,10 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
         else
             return Wrong(program, std::string(name) + " needs a value");
         if (value.empty()) return Wrong(program, std::string(name) + " needs a value, not an empty one");
-        *option->value = value;
+        if (option->values != nullptr)
+            option->values->emplace_back(value);
+        else
+            *option->value = value;
     }
     return Run;
 }

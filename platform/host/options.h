@@ -17,11 +17,13 @@ struct Program {
 };
 
 // One option: a flag sets *flag; one with a value (--name VALUE or
-// --name=VALUE) sets *value, and an empty value is refused.
+// --name=VALUE) sets *value, and an empty value is refused. An option that
+// may be given again adds each value to *values instead.
 struct Option {
     std::string_view name;  // "--columns"
     bool* flag = nullptr;
     std::string* value = nullptr;
+    std::vector<std::string>* values = nullptr;
 };
 
 constexpr int Run = -1;

@@ -92,6 +92,13 @@ CASES = [
     ("tilecheck --pairs ", FOLDERS | SETS),
     ("btm2pcx pic.btm ", FOLDERS | {"sunset.PCX", "sunset.pcx"}),
     ("set2pcx --columns 2 demo.set ", FOLDERS | {"sunset.PCX", "sunset.pcx"}),
+    ("set2tsx -", OPTIONS | {"--palette", "--transparent", "--format"}),
+    ("set2tsx --format ", {"xml", "json"}),
+    ("set2tsx ", FOLDERS | SETS),
+    ("set2tsx demo.set ", FOLDERS),
+    ("tilecheck --map ", FOLDERS),
+    ("tilecheck --m", {"--map"}),
+    ("tilecheck --r", {"--replace-twins"}),
 ]
 
 # Names that a shell would take for something else; each must reach the

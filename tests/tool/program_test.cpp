@@ -99,6 +99,33 @@ TEST(ToolProgram, OptionsNumbersAndNames) {
     }
 }
 
+// An option that may be given again keeps every value, in order; a plain
+// one keeps the last.
+TEST(ToolProgram, ARepeatableOptionKeepsEveryValue) {
+    const tool::Program program = {"tool", "usage\n", ".png", tool::Names::InOnly};
+    const struct {
+        std::vector<const char*> args;
+        std::vector<std::string> gates;
+        const char* value;
+    } cases[] = {
+        {{"a.set"}, {}, ""},
+        {{"--gate", "x", "a.set"}, {"x"}, ""},
+        {{"--gate", "x", "--value", "1", "--gate=y", "--value=2", "a.set"}, {"x", "y"}, "2"},
+        {{"--gate", "x", "--gate", "x", "a.set"}, {"x", "x"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("tool")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        std::vector<std::string> gates;
+        std::string value;
+        const int exit = tool::Main(static_cast<int>(argv.size()), argv.data(), program,
+                                    {{"--gate", &gates}, {"--value", &value}}, [](tool::Run&) { return 5; });
+        EXPECT_EQ(exit, 5);
+        EXPECT_EQ(gates, c.gates);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST(ToolProgram, EachKindOfNamesTakesItsOwn) {
     struct Case {
         tool::Names names;

@@ -166,10 +166,14 @@ def test_memory_that_runs_out_names_the_file():
     ]
     names = sorted(os.listdir(folder))
     for args, line in rows:
-        result = run(args, folder, limit=8 << 20)
+        # tilecheck starts with the map readers' shared libraries, and with
+        # them the shared C++ runtime: its limit leaves it the same room to
+        # run out in, still less than the big file.
+        limit = (12 if args[0] == program("tilecheck") else 8) << 20
+        result = run(args, folder, limit=limit)
         err = result.stderr.decode(errors="replace")
         check(result.returncode == 1 and one_line(result.stderr) and err.startswith(line),
-              "%r under 8 MiB: %r" % (args, result))
+              "%r under %d MiB: %r" % (args, limit >> 20, result))
         check(sorted(os.listdir(folder)) == names, "%r left %s" % (args, sorted(os.listdir(folder))))
 
 
