@@ -183,14 +183,28 @@ Module.tiledit.turn.port1.onmessage = () => Module.tiledit.wake();
 Module.print = text => Module.tiledit.write(text + '\n');
 Module.printErr = text => Module.tiledit.write(text + '\n');
 Module.preRun = Module.preRun || [];
+// Two pages would each work on a copy of the folder and store it whole, the
+// later one undoing the other's saves: one page of this browser has the
+// folder at a time, and another waits until that one is closed. (A page
+// served from elsewhere than this machine over plain HTTP has no locks; it
+// goes on without.)
+function holdFolder(then) {
+  if (!navigator.locks) { then(); return; }
+  const held = () => { then(); return new Promise(() => {}); };
+  navigator.locks.request('tiledit ' + Folder, { ifAvailable: true }, lock => {
+    if (lock) return held();
+    Module.tiledit.status('tiledit is open in another tab of this browser: close it, and it starts here.');
+    navigator.locks.request('tiledit ' + Folder, held);
+  });
+}
 Module.preRun.push(() => {
   FS.mkdir(Folder);
   FS.mount(IDBFS, {}, Folder);
   addRunDependency('storage');
-  FS.syncfs(true, error => {
+  holdFolder(() => FS.syncfs(true, error => {
     if (error) Module.tiledit.status('The browser gives no storage: ' + error);
     removeRunDependency('storage');
-  });
+  }));
 });
 // main runs once the folder is there; it returns through its waits, so it is
 // called as an asynchronous function, whose end the page then shows.

@@ -13,8 +13,8 @@ Every key of the editor's table, F1 and F2 among them, reaches the program
 with the browser's own action prevented, and once the program has ended
 the keys are the browser's again. The pointer is the driver's (its arrow,
 a click on EXIT); the speaker gets the headless PC's tones on a square
-wave; Open a set and ?set=NAME bring in and start with another
-set. Nothing is fetched from outside the page's folder.
+wave; a second tab waits for the first; Open a set and ?set=NAME bring in
+and start with another set. Nothing is fetched from outside the page's folder.
 
 Called by CTest with: tiledit-binary pcx2btm-binary build-dir; the page is
 built into build-dir/web by the web_build fixture.
@@ -291,6 +291,27 @@ def test_speaker_is_a_square_wave_of_the_same_tones():
               "a square wave, its sound running")
 
 
+def test_one_tab_has_the_folder():
+    """A second tab of the page waits until the first is closed: each would
+    store its own copy of the folder over the other's."""
+    with page() as (server, chromium):
+        check(chromium.open(server.url + "tiledit.html"), "the first tab takes keys")
+        first = chromium.driver.current_window_handle
+        chromium.driver.switch_to.new_window("tab")
+        second = chromium.driver.current_window_handle
+        chromium.driver.get(server.url + "tiledit.html")
+        waiting = chromium.until("const s = document.getElementById('status').textContent; "
+                                 "return s.includes('another tab') && s")
+        check(waiting is not None and not chromium.js("return document.body.dataset.ready"),
+              "the second tab says the folder is taken and does not start: %s"
+              % chromium.js("return document.getElementById('status').textContent"))
+        chromium.driver.switch_to.window(first)
+        chromium.driver.close()
+        chromium.driver.switch_to.window(second)
+        check(chromium.until("return document.body.dataset.ready === '1'") is not None,
+              "once the first is closed, the second starts")
+
+
 def test_open_a_set_and_start_with_it():
     """"Open a set" puts a set from the disk into the page's folder under its
     name; ?set=NAME starts with it."""
@@ -370,4 +391,5 @@ def test_pointer_reaches_the_driver():
 
 harness.run_tests([test_start_and_frames, test_saved_set_downloaded_and_kept, test_closed_tab_leaves_recovery_file,
                    test_table_keys_reach_the_program, test_pointer_reaches_the_driver,
-                   test_speaker_is_a_square_wave_of_the_same_tones, test_open_a_set_and_start_with_it])
+                   test_speaker_is_a_square_wave_of_the_same_tones, test_one_tab_has_the_folder,
+                   test_open_a_set_and_start_with_it])
