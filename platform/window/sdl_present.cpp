@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/pc/arrow.h"
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
@@ -12,27 +13,8 @@ namespace pc::sdl::video {
 
 namespace {
 
-// The driver's arrow, drawn over the shown picture in frame pixels with its
-// hot spot at the top left: 'o' outline, 'w' white, anything else clear.
-constexpr std::array<const char*, 16> Arrow = {
-    "o           ",
-    "oo          ",
-    "owo         ",
-    "owwo        ",
-    "owwwo       ",
-    "owwwwo      ",
-    "owwwwwo     ",
-    "owwwwwwo    ",
-    "owwwwwwwo   ",
-    "owwwwwoooo  ",
-    "owwowwo     ",
-    "owo owwo    ",
-    "oo  owwo    ",
-    "o    owwo   ",
-    "     owwo   ",
-    "      oo    ",
-};
-constexpr int ArrowWidth = 12;  // every row of it as long
+constexpr const auto& Arrow = arrow::Rows;
+constexpr int ArrowWidth = arrow::Width;
 constexpr std::uint32_t ArrowOutline = Black;
 constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
 
