@@ -8,7 +8,8 @@ rotate, a question, its answer, undo) the canvas shows, pixel for pixel, the
 frame that tiledit's own main shows on the headless PC after the same keys
 (web_frame). The same keys give the same set bytes through Download as the
 native program; the saved set is still there after a reload; a tab closed
-with unsaved tiles leaves the recovery file, which the next visit names.
+with unsaved tiles leaves the recovery file, which the next visit names
+and ?set=NAME&recover opens as tiledit --recover does.
 Every key of the editor's table, F1 and F2 among them, reaches the program
 with the browser's own action prevented, and once the program has ended
 the keys are the browser's again. The pointer is the driver's (its arrow,
@@ -69,16 +70,20 @@ def native_folder():
     return folder
 
 
-def headless_run(script):
+def headless_run(script, args=("demo",), files=None):
     """The frame tiledit's main shows on the headless PC after the key
-    script, and the speaker's requests of the run (hertz, 0 silence)."""
+    script, and the speaker's requests of the run (hertz, 0 silence); the
+    run's folder holds the sample set, the font and `files` (name: bytes)."""
     folder = native_folder()
     try:
+        for name, data in (files or {}).items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
         with open(os.path.join(folder, "keys"), "wb") as keys:
             keys.write(script)
         env = dict(os.environ, WEB_FRAME_KEYS=os.path.join(folder, "keys"),
                    WEB_FRAME_OUT=os.path.join(folder, "frame.rgba"), WEB_FRAME_TONES=os.path.join(folder, "tones"))
-        subprocess.run([WEB_FRAME, "demo"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        subprocess.run([WEB_FRAME, *args], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         with open(os.path.join(folder, "frame.rgba"), "rb") as frame, open(os.path.join(folder, "tones")) as tones:
             return frame.read(), [int(line) for line in tones]
@@ -223,6 +228,14 @@ def test_closed_tab_leaves_recovery_file():
         text = chromium.text()
         check(name is not None and name in text and "holds unsaved tiles of demo" in text,
               "the next visit names the recovery file %s: %r" % (name, text))
+        # ?set=demo&recover opens it, as tiledit --recover demo does.
+        recovery = chromium.stored(FOLDER + "/" + name) if name is not None else b""
+        check(recovery is not None and len(recovery) == 8000, "the recovery file holds a set")
+        check(chromium.open(server.url + "tiledit.html?set=demo&recover"), "the recovering visit takes keys")
+        chromium.keys(" ")
+        want, _ = headless_run(b" ", ("--recover", "demo"), {name: recovery or b""})
+        count, first = shows(chromium, want)
+        check(count == 0, "the recovered tiles: %d pixels differ from the headless frame, first %s" % (count, first))
 
 
 # The editor's key table, each key as the page types it and the keyboard
