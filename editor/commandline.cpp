@@ -13,7 +13,7 @@ namespace commandline {
 
 namespace {
 
-constexpr pc::options::Program Program = {
+constexpr host::options::Program Program = {
     "tiledit",
     "Usage: tiledit [NAME]\n"
     "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
@@ -31,33 +31,33 @@ constexpr pc::options::Program Program = {
 }  // namespace
 
 int Parse(int argc, char** argv, Options& options) {
-    const std::array<pc::options::Option, 3> table = {{
+    const std::array<host::options::Option, 3> table = {{
         {"--recover", &options.recover},
         {"--palette", nullptr, &options.palette},
         {"--scale", nullptr, &options.scale},
     }};
     // One name; what follows it is not read, whatever it starts with.
     std::vector<std::string> names;
-    const int code = pc::options::Parse(argc, argv, Program, table, 1, names);
-    if (code == pc::options::Run && !names.empty()) options.name = names.front();
-    if (code == pc::options::Run && !options.scale.empty() &&
+    const int code = host::options::Parse(argc, argv, Program, table, 1, names);
+    if (code == host::options::Run && !names.empty()) options.name = names.front();
+    if (code == host::options::Run && !options.scale.empty() &&
         !pc::placement::ScalingFromName(options.scale, options.scaling)) {
-        return pc::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
+        return host::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
     }
     return code;
 }
 
 int ReadPalette(Options& options) {
-    if (options.palette.empty()) return pc::options::Run;
+    if (options.palette.empty()) return host::options::Run;
     editorpalette::Palette colours{};
     std::string why;
     if (!palettefile::LoadColours(options.palette, colours, why)) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program.name, pc::host::Printable(options.palette).c_str(),
-                     pc::host::Printable(why).c_str());
-        return pc::options::Misused;
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, host::Printable(options.palette).c_str(),
+                     host::Printable(why).c_str());
+        return host::options::Misused;
     }
     options.gameColours = colours;
-    return pc::options::Run;
+    return host::options::Run;
 }
 
 }  // namespace commandline

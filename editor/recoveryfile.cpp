@@ -70,7 +70,7 @@ void End() {
         }
         line.Add("\n", 1);
     }
-    pc::robust::WriteAll(STDERR_FILENO, line.bytes, line.length);
+    host::robust::WriteAll(STDERR_FILENO, line.bytes, line.length);
     errno = savedErrno;
 }
 
@@ -104,7 +104,7 @@ void NoteSetName() {
         fixed.shown.Set(places[k].shown + names::Printable(places[k].prefix));
         fixed.shownFolder.Set(places[k].shown.empty() ? std::string(".") : places[k].shown);
         fixed.state = k > 0;
-        if (fixed.state) fixed.keep = pc::xdg::HomePart(places[k].folder.c_str(), std::getenv("HOME"));
+        if (fixed.state) fixed.keep = host::xdg::HomePart(places[k].folder.c_str(), std::getenv("HOME"));
         // A name too long for the fixed buffers; should one come, nothing
         // is written rather than a cut name.
         fixed.present = fixed.folder.fits && fixed.prefix.fits && fixed.shown.fits && fixed.shownFolder.fits;

@@ -41,7 +41,7 @@ std::vector<Place> PlacesOf(const std::string& stem) {
 
     // Named after the set's whole path, as Vim names its swap files there:
     // every slash a '%'.
-    const std::string state = pc::xdg::StateFolder();
+    const std::string state = host::xdg::StateFolder();
     if (state.empty() || !StateFolderRefused().empty()) return places;
     std::string folder;
     if (char* real = realpath(beside.folder.c_str(), nullptr)) {
@@ -70,7 +70,7 @@ std::string FileName(const Place& place, unsigned number) {
 // A folder that another user owns or may enter could hand this user's
 // tiles to that user, or plant files of theirs as this user's own.
 std::string StateFolderRefused() {
-    const std::string folder = pc::xdg::StateFolder();
+    const std::string folder = host::xdg::StateFolder();
     struct stat st;
     if (folder.empty() || lstat(folder.c_str(), &st) != 0) return "";
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
@@ -83,7 +83,7 @@ std::string StateFolderRefused() {
 // The one scheme of temporary names, and the one that earlier runs used
 // for the recovery file (".<prefix>.<process>-<attempt>").
 bool IsTemporaryOf(const std::string& entry, const std::string& prefix) {
-    if (pc::files::IsTemporaryName(entry, prefix)) return true;
+    if (host::files::IsTemporaryName(entry, prefix)) return true;
     const std::size_t start = prefix.size() + 2;
     if (entry.size() <= start || entry[0] != '.' || entry.compare(1, prefix.size(), prefix) != 0 ||
         entry[start - 1] != '.')
@@ -93,7 +93,7 @@ bool IsTemporaryOf(const std::string& entry, const std::string& prefix) {
 }
 
 std::string RecoverCommand(const std::string& stem) {
-    return "tiledit --recover " + pc::host::ShellWord(names::Printable(startup::TypedFor(stem)));
+    return "tiledit --recover " + host::ShellWord(names::Printable(startup::TypedFor(stem)));
 }
 
 }  // namespace recoveryfile

@@ -28,7 +28,7 @@ std::vector<Place> PlacesOf(const std::string& stem);
 std::string FileName(const Place& place, unsigned number);
 
 // Why the state folder is not used: it is there, but not a folder that is
-// the user's own and that no one else may write to (as pc::xdg's
+// the user's own and that no one else may write to (as host::xdg's
 // MakeOwnFolder asks of it). Empty when it may be used (a missing one is
 // made so).
 std::string StateFolderRefused();

@@ -48,7 +48,7 @@ std::string OpenOwn(int folder, const std::string& name, int& fd, struct stat& s
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     if (st.st_uid != geteuid()) return "it belongs to another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
-    fd = pc::robust::OpenAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = host::robust::OpenAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     struct stat now;
     if (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino || now.st_uid != st.st_uid ||
@@ -66,7 +66,7 @@ std::string ReadWhole(int fd, const struct stat& st, Set& tiles) {
     if (st.st_size != SetFileBytes) return "it is " + std::to_string(st.st_size) + " bytes long, not 8000";
     std::size_t got = 0;
     while (got < tiles.size()) {
-        const ssize_t n = pc::robust::Read(fd, tiles.data() + got, tiles.size() - got);
+        const ssize_t n = host::robust::Read(fd, tiles.data() + got, tiles.size() - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -79,7 +79,7 @@ std::string ReadWhole(int fd, const struct stat& st, Set& tiles) {
 // them there; false when there is no set file to read.
 bool ReadSet(const std::string& stem, Set& bytes, std::size_t& covered) {
     covered = 0;
-    const int fd = pc::robust::Open((stem + ".set").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = host::robust::Open((stem + ".set").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -87,7 +87,7 @@ bool ReadSet(const std::string& stem, Set& bytes, std::size_t& covered) {
         return false;
     }
     while (covered < bytes.size()) {
-        const ssize_t n = pc::robust::Read(fd, bytes.data() + covered, bytes.size() - covered);
+        const ssize_t n = host::robust::Read(fd, bytes.data() + covered, bytes.size() - covered);
         if (n <= 0) break;
         covered += static_cast<std::size_t>(n);
     }
@@ -141,7 +141,7 @@ bool Newer(const Found& a, const Found& b) {
 Scan Look(const std::string& stem) {
     Scan scan;
     if (const std::string why = recoveryfile::StateFolderRefused(); !why.empty())
-        scan.notes.push_back("the state folder " + names::Printable(pc::xdg::StateFolder()) +
+        scan.notes.push_back("the state folder " + names::Printable(host::xdg::StateFolder()) +
                              "/ is not used for recovery files: " + why + "; they are kept beside the set");
     Set set{};
     std::size_t covered = 0;

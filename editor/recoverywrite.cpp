@@ -50,11 +50,11 @@ bool StillHeld(const Held& held) {
 // made first when it is missing, and taken only while it is the user's own.
 int OpenFolder(const FixedPlace& p, int& folder) {
     if (p.state)
-        if (const int e = pc::xdg::MakeOwnFolder(p.folder.bytes, p.keep)) return e;
-    folder = pc::robust::Open(p.folder.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (const int e = host::xdg::MakeOwnFolder(p.folder.bytes, p.keep)) return e;
+    folder = host::robust::Open(p.folder.bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder that may not be read is still written; its names are then
     // not flushed.
-    if (folder < 0 && errno == EACCES) folder = pc::robust::Open(p.folder.bytes, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && errno == EACCES) folder = host::robust::Open(p.folder.bytes, O_PATH | O_DIRECTORY | O_CLOEXEC);
     return folder < 0 ? errno : 0;
 }
 
@@ -73,7 +73,7 @@ bool LockNew(int fd) {
 // mode (0600 when there is no set yet) but never writable by others.
 // Returns 0 or the error; the file stays open (and locked) in `fd`, its
 // name is in `temporary` and its identity in `made`.
-int WriteTemporary(int place, int folder, const std::uint8_t* set, pc::files::TemporaryNameText& temporary, int& fd,
+int WriteTemporary(int place, int folder, const std::uint8_t* set, host::files::TemporaryNameText& temporary, int& fd,
                    Held& made) {
     fd = -1;
     for (int attempt = 0; attempt < LockAttempts && fd < 0; ++attempt) {
@@ -121,7 +121,7 @@ int Claim(int folder, const char* temporary, Held& made) {
 }
 
 int WriteInFolder(int place, int folder, const std::uint8_t* set) {
-    pc::files::TemporaryNameText temporary;
+    host::files::TemporaryNameText temporary;
     Held made;
     int fd = -1;
     if (const int e = WriteTemporary(place, folder, set, temporary, fd, made)) return e;

@@ -57,8 +57,8 @@ ByPath SetFileByPath(std::string_view argument) {
     // The extension in any case, as a desktop's file types match it; the
     // file as the PC's file system finds it, as a load does.
     if (argument.find('/') == std::string_view::npos || file.size() <= Suffix.size() ||
-        !pc::host::EndsWithIgnoringCase(file, Suffix) ||
-        !std::filesystem::is_regular_file(pc::files::AsThePcFindsIt(std::string(argument)), error))
+        !host::EndsWithIgnoringCase(file, Suffix) ||
+        !std::filesystem::is_regular_file(host::files::AsThePcFindsIt(std::string(argument)), error))
         return {};
     return {path.parent_path().empty() ? std::string("/") : path.parent_path().string(),
             file.substr(0, file.size() - Suffix.size())};

@@ -148,13 +148,13 @@ bool Load(const std::string& path, const std::string& inFormat, Palette& out, st
         return true;
     }
     try {
-        const pc::files::WholeFile file = pc::files::ReadWhole(path, MaxFileBytes);
-        if (file.status == pc::files::WholeFile::Status::TooBig) {
+        const host::files::WholeFile file = host::files::ReadWhole(path, MaxFileBytes);
+        if (file.status == host::files::WholeFile::Status::TooBig) {
             reason = std::to_string(file.size) + " bytes, more than any palette file";
             return false;
         }
-        if (file.status != pc::files::WholeFile::Status::Read) {
-            reason = file.error == ENOMEM ? "out of memory" : pc::files::SystemReason(file);
+        if (file.status != host::files::WholeFile::Status::Read) {
+            reason = file.error == ENOMEM ? "out of memory" : host::files::SystemReason(file);
             return false;
         }
         Kind kind;

@@ -27,7 +27,7 @@ constexpr std::string_view PaintNetColours = "Colors:";
 
 // A piece of the file inside a reason: one line, and short.
 std::string Quoted(std::string_view text) {
-    std::string out = pc::host::Printable(text.substr(0, 24));
+    std::string out = host::Printable(text.substr(0, 24));
     if (text.size() > 24) out += "...";
     return "\"" + out + "\"";
 }

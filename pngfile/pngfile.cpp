@@ -257,7 +257,7 @@ std::string Reason(const Session& s, const Wanted& wanted) {
         std::islower(static_cast<unsigned char>(why[1])))
         why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     // One line, whatever bytes a message quotes.
-    return why.empty() ? "not a readable PNG" : pc::host::Printable(why);
+    return why.empty() ? "not a readable PNG" : host::Printable(why);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr std::size_t SequenceLength(unsigned char lead) {
 constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The name as a terminal should get it: the one rule of every program.
-using pc::host::Printable;
+using host::Printable;
 
 // The first `limit` bytes of the text. The cut is made in bytes; a UTF-8
 // character that it splits would leave a name the user never typed, so such

@@ -162,7 +162,7 @@ std::uint32_t Replaced(const tiledmap::Map& map, const Findings& findings, std::
 }
 
 std::string LayerName(const tiledmap::Map& map, const Cell& cell) {
-    return pc::host::Printable(map.layers[cell.layer].name);
+    return host::Printable(map.layers[cell.layer].name);
 }
 
 std::string Named(const tiledmap::Map& map, const Cell& cell) {

@@ -71,12 +71,12 @@ int Run(tool::Run& run, const Request& r, const tilecheck::Tiles& tiles, const t
             return run.Fail(r.replaceTwins, why);
     }
 
-    const std::string mapName = pc::host::Printable(r.map);
+    const std::string mapName = host::Printable(r.map);
     std::string text = r.pairs   ? levelreport::PairLines(map, findings)
                        : r.twins ? levelreport::TwinLines(map, findings)
-                                 : levelreport::Report(mapName, pc::host::Printable(r.set), map, findings);
+                                 : levelreport::Report(mapName, host::Printable(r.set), map, findings);
     if (!r.pairs && !r.twins && !r.replaceTwins.empty())
-        text += levelreport::Replaced(pc::host::Printable(r.replaceTwins), findings);
+        text += levelreport::Replaced(host::Printable(r.replaceTwins), findings);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return run.Fail("standard output", std::strerror(errno));
 

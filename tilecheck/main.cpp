@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
         const std::string text = pairs   ? report::PairLines(findings)
                                  : twins ? report::TwinLines(findings)
-                                         : report::Report(pc::host::Printable(run.in), findings);
+                                         : report::Report(host::Printable(run.in), findings);
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             return run.Fail("standard output", std::strerror(errno));

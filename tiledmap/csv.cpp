@@ -95,13 +95,13 @@ int64_t CsvNumberFromGid(uint32_t gid) {
 }
 
 // A regular file opened for reading, never a FIFO or a device.
-bool Open(const std::string& path, pc::files::File& file, uint64_t& size, std::string& reason) {
-  if (const int e = pc::files::OpenReadOnly(path, file)) {
+bool Open(const std::string& path, host::files::File& file, uint64_t& size, std::string& reason) {
+  if (const int e = host::files::OpenReadOnly(path, file)) {
     reason = e == EISDIR ? "a folder, not a file" : e == EINVAL ? "not a regular file" : std::strerror(e);
     return false;
   }
-  if (const int e = pc::files::Size(file, size)) {
-    pc::files::Close(file);
+  if (const int e = host::files::Size(file, size)) {
+    host::files::Close(file);
     reason = std::strerror(e);
     return false;
   }
@@ -110,7 +110,7 @@ bool Open(const std::string& path, pc::files::File& file, uint64_t& size, std::s
 
 bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
   uint64_t size = 0;
-  pc::files::File fd;
+  host::files::File fd;
   if (!Open(path, fd, size, reason)) return false;
   Layer layer;
   Reader reader{layer.gids, reason, size};
@@ -120,7 +120,7 @@ bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
   bool first = true, ok = true;
   for (;;) {
     size_t n = 0;
-    if (const int e = pc::files::Read(fd, buffer.get() + filled, std::min(kBlock, kBuffer - filled), n)) {
+    if (const int e = host::files::Read(fd, buffer.get() + filled, std::min(kBlock, kBuffer - filled), n)) {
       reason = std::strerror(e);
       ok = false;
       break;
@@ -157,7 +157,7 @@ bool ReadCsv(const std::string& path, Map& map, std::string& reason) {
     filled = static_cast<size_t>(end - line);
     std::memmove(buffer.get(), line, filled);
   }
-  pc::files::Close(fd);
+  host::files::Close(fd);
   if (ok && reader.rows == 0) {
     reason = "no cells";
     ok = false;
@@ -180,7 +180,7 @@ bool RewriteCsv(const std::string& path, const GidMapping& mapping, std::string&
   if (!ReadCsv(path, map, reason)) return false;
   std::vector<uint32_t>& gids = map.layers[0].gids;
   uint64_t size = 0;
-  pc::files::File fd;
+  host::files::File fd;
   if (!Open(path, fd, size, reason)) return false;
   // The file again, each number given anew and every other byte kept.
   out.reserve(static_cast<size_t>(std::min<uint64_t>(size + size / 4, kMaxFileBytes)));
@@ -189,9 +189,9 @@ bool RewriteCsv(const std::string& path, const GidMapping& mapping, std::string&
   bool inNumber = false;
   for (;;) {
     size_t n = 0;
-    if (const int e = pc::files::Read(fd, buffer.get(), kBlock, n)) {
+    if (const int e = host::files::Read(fd, buffer.get(), kBlock, n)) {
       reason = std::strerror(e);
-      pc::files::Close(fd);
+      host::files::Close(fd);
       out.clear();
       return false;
     }
@@ -204,7 +204,7 @@ bool RewriteCsv(const std::string& path, const GidMapping& mapping, std::string&
       inNumber = part;
     }
   }
-  pc::files::Close(fd);
+  host::files::Close(fd);
   if (next != gids.size()) {
     reason = "changed while it was read";
     out.clear();

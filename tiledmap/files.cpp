@@ -12,21 +12,21 @@
 
 namespace tiledmap::detail {
 
-std::string Shown(std::string_view text) { return "\"" + pc::host::Printable(text) + "\""; }
+std::string Shown(std::string_view text) { return "\"" + host::Printable(text) + "\""; }
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& reason) {
   bytes.clear();
-  pc::files::WholeFile file = pc::files::ReadWhole(path, kMaxFileBytes);
+  host::files::WholeFile file = host::files::ReadWhole(path, kMaxFileBytes);
   switch (file.status) {
-    case pc::files::WholeFile::Status::Read: break;
-    case pc::files::WholeFile::Status::TooBig:
+    case host::files::WholeFile::Status::Read: break;
+    case host::files::WholeFile::Status::TooBig:
       reason = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
       return false;
-    case pc::files::WholeFile::Status::NotRegular:
+    case host::files::WholeFile::Status::NotRegular:
       reason = file.error == EISDIR ? "a folder, not a file" : "not a regular file";
       return false;
-    case pc::files::WholeFile::Status::Failed:
-      reason = pc::files::SystemReason(file);
+    case host::files::WholeFile::Status::Failed:
+      reason = host::files::SystemReason(file);
       return false;
   }
   if (const void* nul = std::memchr(file.bytes.data(), 0, file.bytes.size())) {

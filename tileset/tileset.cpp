@@ -30,7 +30,7 @@ LongFile Long;
 
 // Found as the PC found it: DRAWN.set is the set "drawn" when it is the one
 // such file, and a save writes it under its own name.
-std::string SetFileName() { return pc::files::AsThePcFindsIt(SetStem() + ".set"); }
+std::string SetFileName() { return host::files::AsThePcFindsIt(SetStem() + ".set"); }
 
 // What the set file held when it was last loaded or saved (the blank set
 // before either), and how much of the set it covered: the rescue, the
@@ -164,8 +164,8 @@ void LoadSet(bool& found) {
     found = false;
     // Read-only: a set that may be read is loaded, whether or not it may be
     // written; only a regular file counts as found.
-    pc::files::File file;
-    if (pc::files::OpenReadOnly(SetFileName(), file) != 0) return;
+    host::files::File file;
+    if (host::files::OpenReadOnly(SetFileName(), file) != 0) return;
     found = true;
     BeginChange();
     // A short file fills what it covers; the rest keeps the pixels it had.
@@ -173,11 +173,11 @@ void LoadSet(bool& found) {
     bool whole = true;
     for (int t = 0; t < TileCount; ++t) {
         std::size_t got = 0;
-        pc::files::Read(file, TileSet[t]->data(), TileBytes, got);
+        host::files::Read(file, TileSet[t]->data(), TileBytes, got);
         if (whole) covered += got;
         if (got < TileBytes) whole = false;
     }
-    pc::files::Close(file);
+    host::files::Close(file);
     NoteStored(covered);
     EndChange();
 }
@@ -188,7 +188,7 @@ void SaveSet(bool& saved) {
     std::array<std::uint8_t, SetFileBytes> bytes;
     for (int t = 0; t < TileCount; ++t)
         for (int i = 0; i < TileBytes; ++i) bytes[t * TileBytes + i] = (*TileSet[t])[i];
-    saved = pc::files::SaveWhole(SetFileName(), bytes.data(), bytes.size()) == 0;
+    saved = host::files::SaveWhole(SetFileName(), bytes.data(), bytes.size()) == 0;
     if (saved) NoteStored();
 }
 

@@ -22,7 +22,7 @@ namespace {
 int ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
-        const ssize_t n = pc::robust::Read(fd, into + got, size - got);
+        const ssize_t n = host::robust::Read(fd, into + got, size - got);
         if (n < 0) return errno;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -80,12 +80,12 @@ bool Run::ReadExact(const std::string& name, std::uint8_t* into, std::size_t siz
         }
         return true;
     }
-    pc::files::WholeFile file = pc::files::ReadWhole(name, size);
-    if (file.status == pc::files::WholeFile::Status::NotRegular || file.status == pc::files::WholeFile::Status::Failed) {
-        why = pc::files::SystemReason(file);
+    host::files::WholeFile file = host::files::ReadWhole(name, size);
+    if (file.status == host::files::WholeFile::Status::NotRegular || file.status == host::files::WholeFile::Status::Failed) {
+        why = host::files::SystemReason(file);
         return false;
     }
-    const std::uint64_t actual = file.status == pc::files::WholeFile::Status::TooBig ? file.size : file.bytes.size();
+    const std::uint64_t actual = file.status == host::files::WholeFile::Status::TooBig ? file.size : file.bytes.size();
     if (actual != size) {
         why = std::to_string(actual) + " bytes, not the " + std::to_string(size) + " of " + what;
         return false;
@@ -117,16 +117,16 @@ bool Run::ReadWhole(const std::string& name, std::size_t limit, std::string_view
         bytes.clear();
         return false;
     }
-    pc::files::WholeFile file = pc::files::ReadWhole(name, limit);
+    host::files::WholeFile file = host::files::ReadWhole(name, limit);
     switch (file.status) {
-        case pc::files::WholeFile::Status::Read:
+        case host::files::WholeFile::Status::Read:
             if (file.bytes.empty()) break;
             bytes = std::move(file.bytes);
             return true;
-        case pc::files::WholeFile::Status::TooBig:
+        case host::files::WholeFile::Status::TooBig:
             why = std::to_string(file.size) + " bytes, more than " + std::string(beyond);
             return false;
-        default: why = pc::files::SystemReason(file); return false;
+        default: why = host::files::SystemReason(file); return false;
     }
     why = "the file is empty";
     return false;
@@ -146,7 +146,7 @@ bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t s
             why = OverInput(*input);
             return false;
         }
-        if (!pc::robust::WriteAll(fd, bytes, size)) {
+        if (!host::robust::WriteAll(fd, bytes, size)) {
             why = std::string("not written: ") + std::strerror(errno);
             return false;
         }
@@ -170,7 +170,7 @@ bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t s
     {
         const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
         // A converter's output is made again from its input: not flushed.
-        e = pc::files::SaveWhole(name, bytes, size, pc::files::Durable::Never);
+        e = host::files::SaveWhole(name, bytes, size, host::files::Durable::Never);
     }
     if (e != 0) {
         why = std::string("not written: ") + std::strerror(e);

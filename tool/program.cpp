@@ -25,7 +25,7 @@ char outOfMemoryLine[4200] = {};
 constexpr int MostShownOfAName = 4096;
 
 void OnOutOfMemory() {
-    pc::files::RemoveTemporaryOnSignal();
+    host::files::RemoveTemporaryOnSignal();
     const std::size_t length = std::strlen(outOfMemoryLine);
     if (write(STDERR_FILENO, outOfMemoryLine, length) < 0) {
     }
@@ -42,7 +42,7 @@ const bool outOfMemoryHandled = [] {
 
 void NameInOutOfMemoryLine(const char* program, const std::string& file) {
     std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%.40s: %.*s: out of memory\n", program, MostShownOfAName,
-                  pc::host::Printable(file).c_str());
+                  host::Printable(file).c_str());
 }
 
 bool Number(const std::string& text, int first, int last, int& value) {
@@ -84,20 +84,20 @@ bool TakeNames(Run& run) {
 int Main(int argc, char** argv, const Program& program, std::initializer_list<Option> options, const Job& job) {
     // A number is read as text first and then checked against its range.
     std::vector<std::string> numberTexts(options.size());
-    std::vector<pc::options::Option> table;
+    std::vector<host::options::Option> table;
     std::size_t k = 0;
     for (const Option& o : options) {
         table.push_back({o.name, o.flag, o.number != nullptr ? &numberTexts[k] : o.text, o.texts});
         ++k;
     }
-    const pc::options::Program texts = {program.name, program.usage};
+    const host::options::Program texts = {program.name, program.usage};
     Run run;
     run.program = &program;
     // Every name is read, so that one too many is refused rather than ignored.
-    switch (pc::options::Parse(argc, argv, texts, table, SIZE_MAX, run.names)) {
-        case pc::options::Run: break;
-        case pc::options::Answered: return Written;
-        case pc::options::AnswerLost: return Failed;
+    switch (host::options::Parse(argc, argv, texts, table, SIZE_MAX, run.names)) {
+        case host::options::Run: break;
+        case host::options::Answered: return Written;
+        case host::options::AnswerLost: return Failed;
         default: return Misused;
     }
     if (!TakeNames(run)) return Misused;
@@ -119,12 +119,12 @@ int Run::Fail(std::string_view file, std::string_view why) const {
 }
 
 void Run::Note(std::string_view file, std::string_view what) const {
-    std::fprintf(stderr, "%s: %s: %s\n", program->name, pc::host::Printable(file).c_str(),
-                 pc::host::Printable(what).c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program->name, host::Printable(file).c_str(),
+                 host::Printable(what).c_str());
 }
 
 int Run::Wrong(std::string_view why) const {
-    return pc::options::Wrong({program->name, program->usage}, why);
+    return host::options::Wrong({program->name, program->usage}, why);
 }
 
 void Run::Reading(const std::string& name) {

@@ -77,7 +77,7 @@ int MakeIcons(tool::Run& run) {
     for (std::size_t a = 3; a < args.size(); ++a) {
         const int size = std::atoi(args[a].c_str());
         if (size < 1 || size > 1024) {
-            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", pc::host::Printable(args[a]).c_str());
+            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", host::Printable(args[a]).c_str());
             return tool::Misused;
         }
         const auto folder = std::filesystem::path(args[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";

@@ -67,7 +67,7 @@ int Draw(tool::Run& run) {
     }
     pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
     if (args.size() == 4 && !pc::placement::ScalingFromName(args[3], scaling)) {
-        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", pc::host::Printable(args[3]).c_str());
+        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", host::Printable(args[3]).c_str());
         return tool::Misused;
     }
     const std::filesystem::path set = std::filesystem::absolute(args[0]);
@@ -79,7 +79,7 @@ int Draw(tool::Run& run) {
         return tool::Misused;
     }
 
-    pc::Install(pc::MakeHeadlessBackend(nullptr));
+    pc::Install(host::MakeHeadlessBackend(nullptr));
     video::VideoInit();
     console::ConsoleInit();
     font::LoadFont();
@@ -91,7 +91,7 @@ int Draw(tool::Run& run) {
     bool found = false;
     tileset::LoadSet(found);
     if (!found) {
-        std::fprintf(stderr, "screenshot: %s cannot be opened\n", pc::host::Printable(set.string()).c_str());
+        std::fprintf(stderr, "screenshot: %s cannot be opened\n", host::Printable(set.string()).c_str());
         return tool::Failed;
     }
     tileset::CurrentTile = static_cast<std::uint8_t>(tile);

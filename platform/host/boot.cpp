@@ -24,7 +24,7 @@
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string noKeysLine;
 
 void EndForWantOfKeys() {
     std::fputs(noKeysLine.c_str(), stderr);
-    Terminate(NoKeysExitCode);
+    pc::Terminate(NoKeysExitCode);
 }
 
 bool SameWord(const char* a, const char* b) {
@@ -54,7 +54,7 @@ bool NoWindowWanted() {
     return driver != nullptr && (SameWord(driver, "dummy") || SameWord(driver, "offscreen"));
 }
 
-void OnBreak(int) { input::PushBreak(); }
+void OnBreak(int) { pc::input::PushBreak(); }
 
 // Killed, or the terminal went away. A signal for the process may land in a
 // thread of a library (the sound's); the end belongs to the main thread,
@@ -65,13 +65,13 @@ void OnEnd(int signal) {
         syscall(SYS_tgkill, process, process, signal);
         return;
     }
-    EndFromOutside(signal, 128 + signal);
+    pc::EndFromOutside(signal, 128 + signal);
 }
 
 // A crash keeps the tiles as a kill does and still leaves a usable
 // terminal; the signal then does what it would have.
 void OnCrash(int signal) {
-    SaveBeforeCrash(signal);
+    pc::SaveBeforeCrash(signal);
     terminal::Restore();
     raise(signal);  // the handler was reset on entry
 }
@@ -103,7 +103,7 @@ void OnStop(int) {
     raise(SIGTSTP);  // held until unblocked: the stop comes there
     pthread_sigmask(SIG_UNBLOCK, &stop, &before);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    Handle(SIGTSTP, OnStop, SA_RESTART, EndingSignals());
+    Handle(SIGTSTP, OnStop, SA_RESTART, pc::EndingSignals());
     terminal::Resume();
     errno = savedErrno;
 }
@@ -111,7 +111,7 @@ void OnStop(int) {
 void InstallSignalHandlers() {
     Handle(SIGINT, OnBreak, SA_RESTART);
     // One end at a time: a second signal waits until the first has done its work.
-    const sigset_t ending = EndingSignals();
+    const sigset_t ending = pc::EndingSignals();
     for (int signal = 1; signal < NSIG; ++signal)
         if (sigismember(&ending, signal) == 1) Handle(signal, OnEnd, 0, ending);
     Handle(SIGTSTP, OnStop, SA_RESTART, ending);
@@ -166,13 +166,13 @@ Stdin ClassifyStdin() {
 
 bool RealTime() { return realTime; }
 
-bool Boot(const char* programName, const WindowSettings& window, KeysNeeded keys) {
+bool Boot(const char* programName, const pc::WindowSettings& window, KeysNeeded keys) {
     const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
     const bool keyScript = in == Stdin::Script;
-    std::unique_ptr<Backend> backend;
-    NoWindow failure;
-    if (!NoWindowWanted()) backend = OpenDesktopBackend(window, &failure);
+    std::unique_ptr<pc::Backend> backend;
+    pc::NoWindow failure;
+    if (!NoWindowWanted()) backend = pc::OpenDesktopBackend(window, &failure);
     if (backend == nullptr) {
         const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
         if (in == Stdin::Nothing) {
@@ -208,8 +208,8 @@ bool Boot(const char* programName, const WindowSettings& window, KeysNeeded keys
     realTime = !(keyScript || keysNever) || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
-    Install(std::move(backend), keysNever ? Script{} : Script::Open());
-    if (keysNever) SetNoKeysEnd(EndForWantOfKeys);
+    pc::Install(std::move(backend), keysNever ? Script{} : Script::Open());
+    if (keysNever) pc::SetNoKeysEnd(EndForWantOfKeys);
     // Both ways back, the normal end (ProgramEnd returned from main, exit)
     // and the signals, are in place before the terminal goes raw: a signal
     // that came in between would leave it raw behind the process.
@@ -219,11 +219,11 @@ bool Boot(const char* programName, const WindowSettings& window, KeysNeeded keys
         EnableStdinScript();
     } else if (in == Stdin::Terminal) {
         terminal::EnterRawMode();
-        EnableTerminalInput();
+        pc::EnableTerminalInput();
     }
     return true;
 }
 
 int BootFailureExitCode() { return noKeys ? NoKeysExitCode : NoDisplayExitCode; }
 
-}  // namespace pc
+}  // namespace host

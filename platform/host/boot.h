@@ -4,7 +4,7 @@
 
 #include "platform/window/settings.h"
 
-namespace pc {
+namespace host {
 
 constexpr int NoDisplayExitCode = 250;
 // No window, no terminal and no key script: nothing could ever type a key.
@@ -29,7 +29,7 @@ constexpr int NoKeysExitCode = 252;
 // console on standard output, and the line and NoKeysExitCode come only
 // when it first needs a key.
 enum class KeysNeeded { AtStart, WhenRead };
-bool Boot(const char* programName, const WindowSettings& window, KeysNeeded keys = KeysNeeded::AtStart);
+bool Boot(const char* programName, const pc::WindowSettings& window, KeysNeeded keys = KeysNeeded::AtStart);
 int BootFailureExitCode();
 
 // Whether the run that Boot started has a person in real time before it (a
@@ -37,4 +37,4 @@ int BootFailureExitCode();
 // backend that shows nothing and keeps virtual time. False before Boot.
 bool RealTime();
 
-}  // namespace pc
+}  // namespace host

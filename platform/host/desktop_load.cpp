@@ -20,9 +20,9 @@ namespace {
 
 constexpr DesktopHost Host = {
     input::PushKey,    input::PushBreak, input::PointerMoved, input::Buttons,  input::CloseRequested,
-    WatchedInputFd,    terminal::Write,  terminal::Colour,    terminal::Clear, keys::Entry,
-    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,  state::Read,
-    state::Keep,
+    WatchedInputFd,    host::terminal::Write,  host::terminal::Colour,    host::terminal::Clear, keys::Entry,
+    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,  host::state::Read,
+    host::state::Keep,
 };
 
 bool Set(const char* name) {

@@ -6,7 +6,7 @@
 
 #include "platform/host/files.h"
 
-namespace pc::files::parts {
+namespace host::files::parts {
 
 constexpr mode_t AnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -23,4 +23,4 @@ inline void Attach(File& file, int fd) {
     file.position = 0;
 }
 
-}  // namespace pc::files::parts
+}  // namespace host::files::parts

@@ -16,7 +16,7 @@
 #include "platform/host/host.h"
 #include "platform/host/robust.h"
 
-namespace pc::files {
+namespace host::files {
 
 using parts::AnyWrite;
 using parts::Attach;
@@ -221,4 +221,4 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-}  // namespace pc::files
+}  // namespace host::files

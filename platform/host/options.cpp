@@ -7,7 +7,7 @@
 #include "platform/host/printable.h"
 #include "platform/host/version.h"
 
-namespace pc::options {
+namespace host::options {
 
 namespace {
 
@@ -29,7 +29,7 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
 }  // namespace
 
 int Wrong(const Program& program, std::string_view why) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program.name, pc::host::Printable(why).c_str(), program.name);
+    std::fprintf(stderr, "%s: %s; see %s --help\n", program.name, host::Printable(why).c_str(), program.name);
     return Misused;
 }
 
@@ -47,7 +47,7 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
             continue;
         }
         if (arg == "--help" || arg == "-h") return Answer(program, program.usage);
-        if (arg == "--version") return Answer(program, std::string(program.name) + " " + pc::host::Version + "\n");
+        if (arg == "--version") return Answer(program, std::string(program.name) + " " + host::Version + "\n");
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
         if (name == "--help" || name == "--version") return Wrong(program, std::string(name) + " takes no value");
@@ -74,4 +74,4 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
     return Run;
 }
 
-}  // namespace pc::options
+}  // namespace host::options

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc::options {
+namespace host::options {
 
 // What the program says about itself.
 struct Program {
@@ -43,7 +43,7 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
           std::vector<std::string>& names);
 
 // The line of a wrong command line that the program finds itself, its
-// control characters shown as '?' (pc::host::Printable). Returns Misused.
+// control characters shown as '?' (host::Printable). Returns Misused.
 int Wrong(const Program& program, std::string_view why);
 
-}  // namespace pc::options
+}  // namespace host::options

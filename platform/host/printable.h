@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::host {
+namespace host {
 
 // The bytes of the well-formed UTF-8 character at text[at], or 0 when none
 // starts there (a stray continuation byte, a lead byte cut short).
@@ -48,4 +48,4 @@ inline std::string Printable(std::string_view text) {
     return shown;
 }
 
-}  // namespace pc::host
+}  // namespace host

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace pc::robust {
+namespace host::robust {
 
 inline int Open(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -72,4 +72,4 @@ inline bool WriteAll(int fd, const void* data, std::size_t bytes) {
     return true;
 }
 
-}  // namespace pc::robust
+}  // namespace host::robust

@@ -17,7 +17,7 @@
 #include "platform/host/saveparts.h"
 #include "platform/host/temporary.h"
 
-namespace pc::files {
+namespace host::files {
 
 using saving::Attributes;
 using saving::KeepInPlace;
@@ -39,7 +39,7 @@ int MakeTemporary(const Place& place, mode_t mode, File& file) {
     if (const int e = Injected(Op::Create)) return e;
     // Made and noted while the ending signals wait: a handler finds either
     // no new file or its name.
-    const EndingSignalsHeld held(WithBreak::Yes);
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
     int fd = -1;
     if (const int e = MakeTemporaryFile(place.folder, place.base.c_str(), mode, temporaryName, fd)) return e;
     temporaryFolder = place.folder;
@@ -49,7 +49,7 @@ int MakeTemporary(const Place& place, mode_t mode, File& file) {
 }
 
 void DropTemporary() {
-    const EndingSignalsHeld held(WithBreak::Yes);
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
     if (temporaryHeld) unlinkat(temporaryFolder, temporaryName, 0);
     temporaryHeld = 0;
 }
@@ -77,7 +77,7 @@ bool ExchangeWithOld(const Place& place, const struct stat& old) {
 }
 
 int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
-    const EndingSignalsHeld held(WithBreak::Yes);
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
     if (const int e = Injected(Op::Rename)) return e;
     int done = -1;
     if (old == nullptr) {
@@ -199,4 +199,4 @@ void RemoveTemporaryOnSignal() {
     errno = savedErrno;
 }
 
-}  // namespace pc::files
+}  // namespace host::files

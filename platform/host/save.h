@@ -6,7 +6,7 @@
 
 #include "platform/host/files.h"
 
-namespace pc::files {
+namespace host::files {
 
 // Stores bytes as the whole new content of the file at name, the way a
 // careful editor saves, and keeps the file itself: a symbolic link stays a
@@ -47,4 +47,4 @@ void IgnoreFileSizeSignal();
 // new file of a save that is under way is removed. Async-signal-safe.
 void RemoveTemporaryOnSignal();
 
-}  // namespace pc::files
+}  // namespace host::files

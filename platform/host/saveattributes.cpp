@@ -11,7 +11,7 @@
 #include "platform/host/robust.h"
 #include "platform/host/saveparts.h"
 
-namespace pc::files::saving {
+namespace host::files::saving {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool TakeOldAttributes(int fd, const struct stat& old, const Attributes& attribu
            MatchAttributes(fd, attributes) && fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-}  // namespace pc::files::saving
+}  // namespace host::files::saving

@@ -16,7 +16,7 @@
 #include "platform/host/robust.h"
 #include "platform/host/saveparts.h"
 
-namespace pc::files::saving {
+namespace host::files::saving {
 
 using parts::Attach;
 using parts::Injected;
@@ -100,7 +100,7 @@ int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, 
         if (!unsupported || !kept.kept) error = errno;
     }
     if (error == 0) {
-        const EndingSignalsHeld held(WithBreak::Yes);
+        const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
         std::size_t put = 0;
         error = Write(file, bytes, size, put);
         if (error == 0 && put != size) error = ENOSPC;
@@ -115,4 +115,4 @@ int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, 
     return error;
 }
 
-}  // namespace pc::files::saving
+}  // namespace host::files::saving

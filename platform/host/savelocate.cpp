@@ -10,7 +10,7 @@
 #include "platform/host/robust.h"
 #include "platform/host/saveparts.h"
 
-namespace pc::files::saving {
+namespace host::files::saving {
 
 namespace {
 
@@ -68,4 +68,4 @@ int Locate(const std::string& name, Place& place, struct stat& st, bool& exists)
     return ELOOP;
 }
 
-}  // namespace pc::files::saving
+}  // namespace host::files::saving

@@ -10,7 +10,7 @@
 
 #include "platform/host/save.h"
 
-namespace pc::files::saving {
+namespace host::files::saving {
 
 // What a step returns when the old file is to be written in place instead.
 constexpr int KeepInPlace = -1;
@@ -55,4 +55,4 @@ bool TakeOldAttributes(int fd, const struct stat& old, const Attributes& attribu
 // to their length, the old content put back when the write fails.
 int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, std::size_t size, Durable wanted);
 
-}  // namespace pc::files::saving
+}  // namespace host::files::saving

@@ -13,16 +13,16 @@ namespace host {
 
 namespace {
 
-using pc::files::Op;
+using host::files::Op;
 
 // Only while a test has armed a fault is anything looked at.
-int Fault(Op op) { return pc::files::detail::armedFaults != 0 ? pc::files::parts::Injected(op) : 0; }
+int Fault(Op op) { return host::files::detail::armedFaults != 0 ? host::files::parts::Injected(op) : 0; }
 
 }  // namespace
 
 int WriteAll(int fd, const void* bytes, std::size_t size) {
     if (const int e = Fault(Op::Write)) return e;
-    return pc::robust::WriteAll(fd, bytes, size) ? 0 : errno;
+    return host::robust::WriteAll(fd, bytes, size) ? 0 : errno;
 }
 
 int FlushFile(int fd) {
@@ -30,10 +30,10 @@ int FlushFile(int fd) {
     return fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-int MakeTemporary(int folder, const char* base, mode_t mode, pc::files::TemporaryNameText& name, int& fd) {
+int MakeTemporary(int folder, const char* base, mode_t mode, host::files::TemporaryNameText& name, int& fd) {
     fd = -1;
     if (const int e = Fault(Op::Create)) return e;
-    return pc::files::MakeTemporaryFile(folder, base, mode, name, fd);
+    return host::files::MakeTemporaryFile(folder, base, mode, name, fd);
 }
 
 int RenameIn(int folder, const char* from, const char* to, Replace replace) {

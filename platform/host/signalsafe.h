@@ -21,7 +21,7 @@ int WriteAll(int fd, const void* bytes, std::size_t size);
 int FlushFile(int fd);
 // A new file in the open `folder` under the one scheme of temporary names,
 // beside `base` (a Create).
-int MakeTemporary(int folder, const char* base, mode_t mode, pc::files::TemporaryNameText& name, int& fd);
+int MakeTemporary(int folder, const char* base, mode_t mode, host::files::TemporaryNameText& name, int& fd);
 // `from` takes the name `to` in the folder (a Rename): over what is there,
 // or with `keep` only when nothing is (EEXIST otherwise, also where the file
 // system has no such rename).

@@ -13,7 +13,7 @@
 #include "platform/host/save.h"
 #include "platform/host/xdg.h"
 
-namespace pc::state {
+namespace host::state {
 
 namespace {
 
@@ -65,4 +65,4 @@ int Keep(const char* name, const void* bytes, std::size_t size) {
     return files::SaveOwn(folder + "/" + name, bytes, size);
 }
 
-}  // namespace pc::state
+}  // namespace host::state

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace pc::state {
+namespace host::state {
 
 // At most `room` bytes of the file `name` (a plain name, no folder): 0 with
 // `got` set, or the reason (ENOENT when there is none; EINVAL for a FIFO or
@@ -22,4 +22,4 @@ int Read(const char* name, char* into, std::size_t room, std::size_t& got);
 // reason; a name that holds anything but a regular file is left as it is.
 int Keep(const char* name, const void* bytes, std::size_t size);
 
-}  // namespace pc::state
+}  // namespace host::state

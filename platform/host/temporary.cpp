@@ -9,7 +9,7 @@
 
 #include "platform/host/robust.h"
 
-namespace pc::files {
+namespace host::files {
 
 namespace {
 
@@ -59,4 +59,4 @@ int MakeTemporaryFile(int folder, const char* base, mode_t mode, TemporaryNameTe
     return EEXIST;
 }
 
-}  // namespace pc::files
+}  // namespace host::files

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace pc::files {
+namespace host::files {
 
 constexpr std::size_t TemporaryNameRoom = NAME_MAX + 1;
 using TemporaryNameText = char[TemporaryNameRoom];
@@ -27,4 +27,4 @@ bool IsTemporaryName(std::string_view name, std::string_view base);
 // and its name, or the error. Async-signal-safe.
 int MakeTemporaryFile(int folder, const char* base, mode_t mode, TemporaryNameText& name, int& fd);
 
-}  // namespace pc::files
+}  // namespace host::files

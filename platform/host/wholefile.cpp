@@ -6,7 +6,7 @@
 
 #include "platform/host/files.h"
 
-namespace pc::files {
+namespace host::files {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string SystemReason(const WholeFile& file) {
     return {};
 }
 
-}  // namespace pc::files
+}  // namespace host::files

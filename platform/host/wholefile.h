@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::files {
+namespace host::files {
 
 struct WholeFile {
     enum class Status {
@@ -33,4 +33,4 @@ WholeFile ReadWhole(const std::string& name, std::uint64_t limit);
 // whose words (what the limit means) are the caller's.
 std::string SystemReason(const WholeFile& file);
 
-}  // namespace pc::files
+}  // namespace host::files

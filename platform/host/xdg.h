@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace pc::xdg {
+namespace host::xdg {
 
 constexpr const char* Program = "/tiledit";
 
@@ -79,4 +79,4 @@ inline int MakeStateFolder(const std::string& folder) {
     return MakeOwnFolder(folder.c_str(), HomePart(folder.c_str(), std::getenv("HOME")));
 }
 
-}  // namespace pc::xdg
+}  // namespace host::xdg

@@ -66,7 +66,7 @@ struct State {
     std::uint8_t mode = ModeText;
 
     std::deque<std::uint16_t> keys;
-    Script script;
+    host::Script script;
     long mousePollsLeft = 0;  // of the script's front mouse step
     bool pendingRelease = false;
     int unwatchedKeyTests = 0;  // empty-buffer key tests since the last mouse poll

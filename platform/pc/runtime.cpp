@@ -93,9 +93,9 @@ void EndFromOutside(int signal, int exitCode) {
     if (!FirstToEnd()) {
         for (;;) pause();
     }
-    files::RemoveTemporaryOnSignal();
+    host::files::RemoveTemporaryOnSignal();
     if (signalSave != nullptr) signalSave(signal);
-    terminal::Restore();
+    host::terminal::Restore();
     _exit(exitCode);
 }
 
@@ -103,7 +103,7 @@ void SaveBeforeCrash(int signal) {
     HoldEndingSignals(nullptr);
     // A crash in the middle of the end leaves the save to the end itself.
     if (!FirstToEnd()) return;
-    files::RemoveTemporaryOnSignal();
+    host::files::RemoveTemporaryOnSignal();
     if (signalSave != nullptr) signalSave(signal);
 }
 

@@ -5,16 +5,16 @@
 #include "platform/pc/install.h"
 #include "platform/web/web.h"
 
-namespace pc {
+namespace host {
 
 bool RealTime() { return true; }
 
-bool Boot(const char*, const WindowSettings&, KeysNeeded) {
-    Install(web::MakePageBackend());
-    web::TakeInput();
+bool Boot(const char*, const pc::WindowSettings&, KeysNeeded) {
+    pc::Install(pc::web::MakePageBackend());
+    pc::web::TakeInput();
     return true;
 }
 
 int BootFailureExitCode() { return NoDisplayExitCode; }
 
-}  // namespace pc
+}  // namespace host

@@ -35,21 +35,21 @@ bool HoldsAnEntry(const char* folder) {
 }  // namespace
 
 std::string FolderFor(const Surroundings& s) {
-    if (s.cacheVariable != nullptr || s.privileged || !xdg::Absolute(s.home) || s.homeCacheThere ||
+    if (s.cacheVariable != nullptr || s.privileged || !host::xdg::Absolute(s.home) || s.homeCacheThere ||
         s.systemCacheThere)
         return {};
-    return xdg::OwnFolder(s.cacheHome, s.home, "/.cache") + OwnFolder;
+    return host::xdg::OwnFolder(s.cacheHome, s.home, "/.cache") + OwnFolder;
 }
 
 bool MakeOwnFolder(const std::string& folder) {
     // The cache folder itself and each below it; never one above it (a
     // home that is not there is not made).
     std::size_t keep = folder.size();
-    for (const char* part : {xdg::Program, OwnFolder, "/"})
+    for (const char* part : {host::xdg::Program, OwnFolder, "/"})
         for (const char* c = part; *c != 0 && keep != std::string::npos && keep > 0; ++c)
             if (*c == '/') keep = folder.rfind('/', keep - 1);
     if (keep == std::string::npos || keep == 0) return false;
-    return xdg::MakeOwnFolder(folder.c_str(), keep) == 0;
+    return host::xdg::MakeOwnFolder(folder.c_str(), keep) == 0;
 }
 
 void UseOwnCache() {
@@ -58,7 +58,7 @@ void UseOwnCache() {
     s.home = std::getenv("HOME");
     s.cacheHome = std::getenv("XDG_CACHE_HOME");
     s.privileged = ::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid();
-    if (xdg::Absolute(s.home)) {
+    if (host::xdg::Absolute(s.home)) {
         struct stat st{};
         s.homeCacheThere = ::lstat((std::string(s.home) + HomeCacheFolder).c_str(), &st) == 0;
     }

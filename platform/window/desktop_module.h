@@ -25,7 +25,7 @@ struct DesktopHost {
     void (*buttons)(std::uint16_t buttons);
     void (*closeRequested)();
     int (*watchedInputFd)();
-    // the text console: pc::terminal
+    // the text console: host::terminal
     void (*consoleWrite)(std::string_view text);
     void (*consoleColour)(std::uint8_t colour);
     void (*consoleClear)();
@@ -36,7 +36,7 @@ struct DesktopHost {
     std::uint16_t (*charEntry)(char c);
     // the end of a run from outside (closing.h): a lost display
     void (*endFromOutside)(int signal, int exitCode);  // does not return
-    // the program's files in the state folder: pc::state
+    // the program's files in the state folder: host::state
     int (*readState)(const char* name, char* into, std::size_t room, std::size_t& got);
     int (*keepState)(const char* name, const void* bytes, std::size_t size);
 };

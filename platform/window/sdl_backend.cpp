@@ -272,16 +272,16 @@ struct Desktop final : Backend {
 
     // The console is the terminal's and the window's text screen alike.
     void ConsoleWrite(std::string_view s) override {
-        terminal::Write(s);
+        host::terminal::Write(s);
         text::Write(s);
         textStale = true;
     }
     void ConsoleColour(std::uint8_t colour) override {
-        terminal::Colour(colour);
+        host::terminal::Colour(colour);
         text::Colour(colour);
     }
     void ConsoleClear() override {
-        terminal::Clear();
+        host::terminal::Clear();
         text::Clear();
         textStale = true;
     }

@@ -25,7 +25,7 @@ bool Parse(const char* text, std::size_t length, int& w, int& h) {
 bool Kept(int& w, int& h) {
     char text[Room] = {};
     std::size_t got = 0;
-    return state::Read(File, text, sizeof text, got) == 0 && Parse(text, got, w, h);
+    return host::state::Read(File, text, sizeof text, got) == 0 && Parse(text, got, w, h);
 }
 
 // Written beside and renamed over, so that a run ended halfway leaves the
@@ -34,7 +34,7 @@ void Keep(int w, int h) {
     if (!Fits(w, h)) return;
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%d %d\n", w, h);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof text) state::Keep(File, text, static_cast<std::size_t>(n));
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof text) host::state::Keep(File, text, static_cast<std::size_t>(n));
 }
 
 }  // namespace pc::windowsize

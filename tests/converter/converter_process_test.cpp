@@ -314,7 +314,7 @@ TEST(Pcx2btmProcess, HelpAndVersion) {
     TempDir dir;
     Process p = RunPcx2btm({"--version"}, "");
     EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.out, std::string("pcx2btm ") + pc::host::Version + "\n");
+    EXPECT_EQ(p.out, std::string("pcx2btm ") + host::Version + "\n");
     p = RunPcx2btm({"--help"}, "");
     EXPECT_EQ(p.exitCode, 0);
     EXPECT_NE(p.out.find("Usage: pcx2btm NAME"), std::string::npos);

@@ -106,7 +106,7 @@ TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
     };
     for (const Case c : {Case{"screen", 0, ""}, Case{"font", 1, "\x1b[clear]"},
                          Case{"a tile", 7, "\x1b[clear]\x1b[12]Font loaded\n\x1b[3]"}}) {
-        rec.record = pc::HeadlessRecord{};
+        rec.record = host::HeadlessRecord{};
         InstallPc(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
         pc::FailAllocation(c.allocation);
         EXPECT_EQ(RunUntilEnd([&] { startup::RunTiledit({}); }), 203) << c.what;

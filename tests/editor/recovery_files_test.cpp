@@ -243,7 +243,7 @@ TEST_F(RecoveryFilesTest, FinishesWhatAKilledRunLeftUnnamed) {
 // A step that fails beside the set sends the file to the state folder and
 // leaves no new file behind; failing in both places, the line says so.
 TEST_F(RecoveryFilesTest, EachStepOfTheWriteFailsAsAnInjectedFaultAsks) {
-    using pc::files::Op;
+    using host::files::Op;
     struct Case {
         const char* what;
         Op op;
@@ -260,7 +260,7 @@ TEST_F(RecoveryFilesTest, EachStepOfTheWriteFailsAsAnInjectedFaultAsks) {
             SCOPED_TRACE(std::string(c.what) + (places == 2 ? ", in both places" : ""));
             fs::remove_all(state);
             EXPECT_EQ(Start({"Tiles"}, Edit), 255);
-            for (int k = 0; k < places; ++k) pc::files::InjectFault(c.op, c.error);
+            for (int k = 0; k < places; ++k) host::files::InjectFault(c.op, c.error);
             if (places == 1) {
                 EXPECT_EQ(EndNow(), Kept(StateFile("Tiles.set.save")));
                 EXPECT_TRUE(fs::is_regular_file(StateFile("Tiles.set.save")));
@@ -271,7 +271,7 @@ TEST_F(RecoveryFilesTest, EachStepOfTheWriteFailsAsAnInjectedFaultAsks) {
                 EXPECT_TRUE(fs::is_empty(state + "/tiledit", error)) << "no new file left in the state folder";
             }
             EXPECT_EQ(Entries(dir.path), std::set<std::string>{"Tiles.set"}) << "no new file left beside the set";
-            pc::files::ClearFaults();
+            host::files::ClearFaults();
             Release();
         }
     }

@@ -342,11 +342,11 @@ TEST(PaletteFiles, AFileThatCannotBeReadWhole) {
         {"the disk fails", gpl, EIO, "Input/output error"},
     };
     for (const Case& c : cases) {
-        if (c.fault != 0) pc::files::InjectFault(pc::files::Op::Read, c.fault);
+        if (c.fault != 0) host::files::InjectFault(host::files::Op::Read, c.fault);
         Palette p = Sample(2, 1);
         std::string why;
         EXPECT_FALSE(palettefile::Load(c.path, "", p, why)) << c.name;
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
         EXPECT_EQ(why, c.reason) << c.name;
         EXPECT_EQ(p.count, 0) << c.name;
     }

@@ -103,7 +103,7 @@ inline std::string DialogOf(const std::uint8_t* frame) {
 // changed frame is presented at the next call of the PC: nothing that the
 // program shows, however briefly, escapes the log.
 struct Recording {
-    pc::HeadlessRecord record;
+    host::HeadlessRecord record;
     std::vector<std::string> log;
     std::string lastDialog;
     std::function<void(std::uint8_t*)> onPresent;  // may change the visible frame
@@ -114,7 +114,7 @@ struct RecordingBackend final : pc::Backend {
     Recording* rec;
     std::unique_ptr<pc::Backend> inner;
     std::uint64_t now = 0;
-    explicit RecordingBackend(Recording* r) : rec(r), inner(pc::MakeHeadlessBackend(&r->record)) {}
+    explicit RecordingBackend(Recording* r) : rec(r), inner(host::MakeHeadlessBackend(&r->record)) {}
 
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
     void Present(const pc::Picture& picture) override {
@@ -140,7 +140,7 @@ struct RecordingBackend final : pc::Backend {
 // place of the panel where no region lies until a step moves it.
 struct Input {
     static constexpr int QuietX = 420, QuietY = 90;
-    pc::Script script;
+    host::Script script;
     int x = QuietX, y = QuietY;
 
     Input& Key(char c) { return script.Char(c), *this; }
@@ -228,7 +228,7 @@ struct EditorFixture : ::testing::Test {
 
     void SetUp() override {
         std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
-        InstallPc(std::make_unique<RecordingBackend>(&rec), pc::Script::Open());
+        InstallPc(std::make_unique<RecordingBackend>(&rec), host::Script::Open());
         pc::SetCloseMeans(pc::CloseMeans::Request);
         video::VideoInit();
         pc::SetExitProc(nullptr);
@@ -252,7 +252,7 @@ struct EditorFixture : ::testing::Test {
         return RunUntilEnd([] { editloop::EditLoop(); });
     }
     // Lets the operations be called directly after a run whose input ended.
-    static void ReopenInput() { pc::AppendScript(pc::Script{}, false); }
+    static void ReopenInput() { pc::AppendScript(host::Script{}, false); }
 
     static const std::uint8_t* Shown() { return pc::VideoMemory(); }
     static Tile& Current() { return tileset::Current(); }
@@ -292,7 +292,7 @@ struct ProgramTest : ::testing::Test {
     int Run(std::vector<std::string> args, const Input& input) {
         rec.log.clear();
         rec.lastDialog.clear();
-        rec.record = pc::HeadlessRecord{};
+        rec.record = host::HeadlessRecord{};
         InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
         pc::SetCloseMeans(pc::CloseMeans::Request);
         args.insert(args.begin(), "tiledit");
@@ -300,7 +300,7 @@ struct ProgramTest : ::testing::Test {
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         commandline::Options options;
-        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), pc::options::Run);
+        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), host::options::Run);
         code = RunUntilEnd([&] { startup::RunTiledit(options); });
         return code;
     }

@@ -19,7 +19,7 @@ void ResetModules() {
     recoveryfile::Disarm();
 }
 
-void InstallPc(std::unique_ptr<pc::Backend> backend, pc::Script script) {
+void InstallPc(std::unique_ptr<pc::Backend> backend, host::Script script) {
     pc::Install(std::move(backend), std::move(script));
     ResetModules();
 }

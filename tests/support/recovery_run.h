@@ -72,7 +72,7 @@ struct RecoveryFilesTest : ProgramTest {
         WriteFile("Tiles.set", SetBytes(1));
     }
     void TearDown() override {
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
         unsetenv("XDG_STATE_HOME");
         ProgramTest::TearDown();
     }

@@ -23,7 +23,7 @@ TEST(Printable, ControlCharactersBecomeOneQuestionMarkEach) {
         {"\xe9t\xe9", "\xe9t\xe9"},          // Latin-1 bytes are no controls
         {"end\xc2", "end\xc2"},              // a lead byte cut off at the end
     };
-    for (const auto& c : cases) EXPECT_EQ(pc::host::Printable(c.text), c.shown) << testing::PrintToString(c.text);
+    for (const auto& c : cases) EXPECT_EQ(host::Printable(c.text), c.shown) << testing::PrintToString(c.text);
 }
 
 }  // namespace

@@ -67,27 +67,27 @@ TEST(SignalSafeCalls, ARenameKeepsATakenNameUnlessAskedAndEachCallFailsAsInjecte
     EXPECT_EQ(host::RenameIn(folder, "free", "taken", host::Replace::Over), 0);
     EXPECT_EQ(ReadFile("taken"), Bytes(3, 1));
 
-    using pc::files::Op;
-    pc::files::TemporaryNameText name;
+    using host::files::Op;
+    host::files::TemporaryNameText name;
     int fd = -1;
-    pc::files::InjectFault(Op::Create, EACCES);
+    host::files::InjectFault(Op::Create, EACCES);
     EXPECT_EQ(host::MakeTemporary(folder, "taken", 0600, name, fd), EACCES);
     EXPECT_EQ(fd, -1);
     ASSERT_EQ(host::MakeTemporary(folder, "taken", 0600, name, fd), 0);
-    EXPECT_TRUE(pc::files::IsTemporaryName(name, "taken")) << name;
-    pc::files::InjectFault(Op::Write, ENOSPC);
+    EXPECT_TRUE(host::files::IsTemporaryName(name, "taken")) << name;
+    host::files::InjectFault(Op::Write, ENOSPC);
     EXPECT_EQ(host::WriteAll(fd, "abc", 3), ENOSPC);
     EXPECT_EQ(host::WriteAll(fd, "abc", 3), 0);
-    pc::files::InjectFault(Op::Flush, EIO);
+    host::files::InjectFault(Op::Flush, EIO);
     EXPECT_EQ(host::FlushFile(fd), EIO);
     EXPECT_EQ(host::FlushFile(fd), 0);
-    pc::files::InjectFault(Op::Rename, EXDEV);
+    host::files::InjectFault(Op::Rename, EXDEV);
     EXPECT_EQ(host::RenameIn(folder, name, "made", host::Replace::Keep), EXDEV);
     EXPECT_EQ(host::RenameIn(folder, name, "made", host::Replace::Keep), 0);
     EXPECT_EQ(ReadFile("made"), (Bytes{'a', 'b', 'c'}));
     close(fd);
     close(folder);
-    pc::files::ClearFaults();
+    host::files::ClearFaults();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
                 ::unsetenv(name.c_str());
             }
         }
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root);
     }
@@ -81,12 +81,12 @@ protected:
 // A new account: no ~/.local at all and no XDG_STATE_HOME. Every level of
 // the state folder is made, each for the user alone.
 TEST_F(Surroundings, AFreshHomeGetsEveryLevelOfTheStateFolder) {
-    const std::string folder = pc::xdg::StateFolder();
+    const std::string folder = host::xdg::StateFolder();
     ASSERT_EQ(folder, (root / "home/.local/state/tiledit").string());
-    ASSERT_EQ(pc::xdg::MakeStateFolder(folder), 0);
+    ASSERT_EQ(host::xdg::MakeStateFolder(folder), 0);
     for (const char* level : {".local", ".local/state", ".local/state/tiledit"})
         EXPECT_EQ(Mode(root / "home" / level), 0700u) << level;
-    EXPECT_EQ(pc::xdg::MakeStateFolder(folder), 0) << "a second run takes the folder that is there";
+    EXPECT_EQ(host::xdg::MakeStateFolder(folder), 0) << "a second run takes the folder that is there";
 }
 
 struct FolderCase {
@@ -101,7 +101,7 @@ class StateFolderCases : public Surroundings, public ::testing::WithParamInterfa
 TEST_P(StateFolderCases, MakesOnlyAFolderOfTheUsersOwn) {
     GetParam().arrange(root);
     const fs::path folder = root / GetParam().folder;
-    EXPECT_EQ(pc::xdg::MakeStateFolder(folder.string()), GetParam().error) << std::strerror(GetParam().error);
+    EXPECT_EQ(host::xdg::MakeStateFolder(folder.string()), GetParam().error) << std::strerror(GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +145,8 @@ TEST_P(StateFileCases, NeverWaitsNorWritesThroughALink) {
     GetParam().arrange(State());
     char text[64] = {};
     std::size_t got = 0;
-    EXPECT_EQ(pc::state::Read("window", text, sizeof text, got), GetParam().readError);
-    EXPECT_EQ(pc::state::Keep("window", "700 520\n", 8), GetParam().keepError);
+    EXPECT_EQ(host::state::Read("window", text, sizeof text, got), GetParam().readError);
+    EXPECT_EQ(host::state::Keep("window", "700 520\n", 8), GetParam().keepError);
     if (GetParam().after != nullptr) {
         EXPECT_EQ(Text(State() / "window"), GetParam().after);
     }
@@ -193,27 +193,27 @@ INSTANTIATE_TEST_SUITE_P(
 // A failing step of the write leaves the old size and no new file: the
 // state write goes through the services the faults are injected into.
 TEST_F(Surroundings, AFailedKeepLeavesTheOldFileAndNoNewOne) {
-    using pc::files::Op;
+    using host::files::Op;
     for (const auto& [op, error] : {std::pair{Op::Create, EIO}, {Op::Write, ENOSPC}, {Op::Close, EIO},
                                     {Op::Rename, EXDEV}}) {
         fs::create_directories(State());
         std::ofstream(State() / "window") << "640 480\n";
-        pc::files::InjectFault(op, error);
-        EXPECT_EQ(pc::state::Keep("window", "700 520\n", 8), error) << static_cast<int>(op);
-        pc::files::ClearFaults();
+        host::files::InjectFault(op, error);
+        EXPECT_EQ(host::state::Keep("window", "700 520\n", 8), error) << static_cast<int>(op);
+        host::files::ClearFaults();
         EXPECT_EQ(Text(State() / "window"), "640 480\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(State()), fs::directory_iterator()), 1);
     }
-    pc::files::InjectFault(Op::Open, EACCES);
+    host::files::InjectFault(Op::Open, EACCES);
     char text[16];
     std::size_t got = 0;
-    EXPECT_EQ(pc::state::Read("window", text, sizeof text, got), EACCES);
+    EXPECT_EQ(host::state::Read("window", text, sizeof text, got), EACCES);
 }
 
 TEST(TemporaryName, HiddenBesideTheFileAndWithinTheLimitOfAName) {
     for (const std::string& base : {std::string("t.set"), std::string(NAME_MAX, 'n')}) {
-        pc::files::TemporaryNameText name;
-        pc::files::TemporaryName(base.c_str(), 36u * 36u + 2u, name);
+        host::files::TemporaryNameText name;
+        host::files::TemporaryName(base.c_str(), 36u * 36u + 2u, name);
         const std::string made = name;
         EXPECT_LE(made.size(), static_cast<std::size_t>(NAME_MAX)) << base.size();
         EXPECT_EQ(made.substr(0, 1), ".");
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WaitCase{"Open", SYS_openat,
                  [](const std::string& fifo) {
-                     const int fd = pc::robust::Open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+                     const int fd = host::robust::Open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
                      if (fd < 0) return std::string(std::strerror(errno));
                      ::close(fd);
                      return std::string("ok");
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                      // Open for both ends, the open does not wait; the read does.
                      const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
                      char c = 0;
-                     const ssize_t n = pc::robust::Read(fd, &c, 1);
+                     const ssize_t n = host::robust::Read(fd, &c, 1);
                      const int error = errno;
                      ::close(fd);
                      return n == 1 && c == 'k' ? std::string("ok") : std::string(std::strerror(error));

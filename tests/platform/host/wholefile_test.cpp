@@ -13,7 +13,7 @@
 #include "tests/support/files.h"
 #include "tests/support/headless.h"
 
-using pc::files::WholeFile;
+using host::files::WholeFile;
 using testing_support::Bytes;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -54,18 +54,18 @@ TEST(WholeFile, EachKindOfName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const WholeFile got = pc::files::ReadWhole(dir.File(c.name), c.limit);
+        const WholeFile got = host::files::ReadWhole(dir.File(c.name), c.limit);
         EXPECT_EQ(got.status, c.status);
         if (c.status == S::Read) {
             EXPECT_EQ(got.bytes.size(), c.size);
-            EXPECT_TRUE(pc::files::SystemReason(got).empty());
+            EXPECT_TRUE(host::files::SystemReason(got).empty());
         } else {
             EXPECT_TRUE(got.bytes.empty());
         }
         if (c.status == S::TooBig) EXPECT_EQ(got.size, c.size);
         if (c.status == S::NotRegular || c.status == S::Failed) {
             EXPECT_EQ(got.error, c.error);
-            EXPECT_EQ(pc::files::SystemReason(got), std::strerror(c.error));
+            EXPECT_EQ(host::files::SystemReason(got), std::strerror(c.error));
         }
     }
 }
@@ -73,11 +73,11 @@ TEST(WholeFile, EachKindOfName) {
 // A file that says it is empty (as /proc's do) is read to its end, and
 // stopped one byte past the limit when it holds more.
 TEST(WholeFile, TheSizeClaimedIsOnlyAHint) {
-    const WholeFile whole = pc::files::ReadWhole("/proc/self/status", 1 << 20);
+    const WholeFile whole = host::files::ReadWhole("/proc/self/status", 1 << 20);
     ASSERT_EQ(whole.status, WholeFile::Status::Read);
     EXPECT_NE(std::string(whole.bytes.begin(), whole.bytes.end()).find("Name:"), std::string::npos);
 
-    const WholeFile cut = pc::files::ReadWhole("/proc/self/status", 16);
+    const WholeFile cut = host::files::ReadWhole("/proc/self/status", 16);
     EXPECT_EQ(cut.status, WholeFile::Status::TooBig);
     EXPECT_EQ(cut.size, 17u);
     EXPECT_TRUE(cut.bytes.empty());
@@ -90,16 +90,16 @@ TEST(WholeFile, InjectedFaults) {
     Make(dir);
     struct Fault {
         const char* label;
-        pc::files::Op op;
+        host::files::Op op;
         int error;
         int after;
     };
-    for (const Fault& f : {Fault{"open", pc::files::Op::Open, EACCES, 0}, Fault{"first read", pc::files::Op::Read, EIO, 0},
-                           Fault{"a later read", pc::files::Op::Read, EIO, 1}}) {
+    for (const Fault& f : {Fault{"open", host::files::Op::Open, EACCES, 0}, Fault{"first read", host::files::Op::Read, EIO, 0},
+                           Fault{"a later read", host::files::Op::Read, EIO, 1}}) {
         SCOPED_TRACE(f.label);
-        pc::files::InjectFault(f.op, f.error, f.after);
-        const WholeFile got = pc::files::ReadWhole(dir.File("big"), 200000);
-        pc::files::ClearFaults();
+        host::files::InjectFault(f.op, f.error, f.after);
+        const WholeFile got = host::files::ReadWhole(dir.File("big"), 200000);
+        host::files::ClearFaults();
         EXPECT_EQ(got.status, WholeFile::Status::Failed);
         EXPECT_EQ(got.error, f.error);
         EXPECT_TRUE(got.bytes.empty());

@@ -26,7 +26,7 @@
 
 namespace {
 
-pc::HeadlessRecord record;
+host::HeadlessRecord record;
 
 void WriteFrame() {
     const char* out = std::getenv("WEB_FRAME_OUT");
@@ -48,7 +48,7 @@ void WriteFrame() {
 // The headless backend with a person at it who types the next key whenever
 // the program waits for one.
 struct Typist final : pc::Backend {
-    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(&record);
+    std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(&record);
     std::deque<std::uint16_t> keys;
 
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
