@@ -76,11 +76,11 @@ struct Typist final : pc::Backend {
 
 }  // namespace
 
-namespace pc {
+namespace host {
 
 bool RealTime() { return false; }
 
-bool Boot(const char*, const WindowSettings&, KeysNeeded) {
+bool Boot(const char*, const pc::WindowSettings&, KeysNeeded) {
     const char* keys = std::getenv("WEB_FRAME_KEYS");
     std::ifstream in(keys != nullptr ? keys : "", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -89,10 +89,10 @@ bool Boot(const char*, const WindowSettings&, KeysNeeded) {
     auto typist = std::make_unique<Typist>();
     for (const Script::Step& step : script.steps) typist->keys.push_back(step.key);
     record.watched = true;
-    Install(std::move(typist));
+    pc::Install(std::move(typist));
     return true;
 }
 
 int BootFailureExitCode() { return NoDisplayExitCode; }
 
-}  // namespace pc
+}  // namespace host
