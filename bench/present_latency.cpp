@@ -17,7 +17,7 @@
 #include "platform/pc/testhooks.h"
 
 int main(int argc, char** argv) {
-    if (!pc::Boot("present_latency", pc::WindowSettings{.title = "present_latency"})) return pc::NoDisplayExitCode;
+    if (!host::Boot("present_latency", pc::WindowSettings{.title = "present_latency"})) return host::NoDisplayExitCode;
     const int samples = argc > 1 ? std::atoi(argv[1]) : 300;
     try {
         pc::SetMode(pc::ModeGraphics);

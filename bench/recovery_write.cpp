@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editor/recovery.h"
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "tileset/tileset.h"
 
 namespace {
@@ -42,15 +42,15 @@ int main(int argc, char** argv) {
     static std::array<tileset::Tile, tileset::TileCount> tiles{};
     for (int t = 0; t < tileset::TileCount; ++t) tileset::TileSet[t] = &tiles[t];
     tileset::SetName = "bench";
-    signalsave::StartRun();
-    signalsave::NoteSetName();
+    recoveryfile::StartRun();
+    recoveryfile::NoteSetName();
 
     std::array<std::uint8_t, tileset::SetFileBytes> set{};
     std::vector<double> writes;
     for (int k = 0; k < rounds; ++k) {
         set[k % set.size()] = static_cast<std::uint8_t>(k + 1);
         const auto start = Clock::now();
-        const signalsave::Written written = signalsave::WriteNow(set.data());
+        const recoveryfile::Written written = recoveryfile::WriteNow(set.data());
         const auto end = Clock::now();
         if (!written.done) {
             std::fprintf(stderr, "recovery_write: the write failed\n");
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         }
         writes.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    signalsave::RemoveNow();
+    recoveryfile::RemoveNow();
     Report("a write of the recovery file (8000 bytes, flushed, renamed over the last)", writes);
 
     // The tiles as stored: the timer looks every 100 ms and finds nothing to do.

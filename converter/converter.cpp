@@ -33,7 +33,7 @@ static_assert(BtmRecordBytes == pcx::PaletteBytes + pcx::PictureBufferBytes);
 // picture file is closed and the heap blocks go back.
 void ConverterExit() {
     if (pcx::PcxFile.fd >= 0) {
-        pc::files::Close(pcx::PcxFile);
+        host::files::Close(pcx::PcxFile);
         pcx::PcxFile.fd = -1;
     }
     if (BtmRecord != nullptr) {
@@ -99,7 +99,7 @@ void ShowPcx() {
     const std::string inputName = BaseName + ".PCX";
     pc::SetWindowTitle("pcx2btm - " + names::Printable(inputName));
     // The picture is only read, so a read-only one is converted too.
-    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
+    if (host::files::OpenReadOnly(host::files::AsThePcFindsIt(inputName), pcx::PcxFile) != 0) {
         pcx::PcxFile.fd = -1;
         SetVideoMode(pc::ModeText);
         ReleasePictureBuffer();
@@ -119,7 +119,7 @@ void ShowPcx() {
         fit::WriteMisfits(names::Printable(inputName), paletteFound);
         DecodeAndUnroll();
     } else {
-        if (int error = pc::files::Close(pcx::PcxFile); error != 0)
+        if (int error = host::files::Close(pcx::PcxFile); error != 0)
             pc::FatalStop(error);
         pcx::PcxFile.fd = -1;
     }
@@ -133,9 +133,9 @@ void ShowPcx() {
 // A .btm name that reaches the picture itself (p.btm -> p.PCX) would
 // replace the picture by its own conversion: refused, and nothing written.
 void RefuseOutputThatIsTheInput() {
-    const std::string output = pc::files::AsThePcFindsIt(BaseName + ".btm");
-    const std::string input = pc::files::AsThePcFindsIt(BaseName + ".PCX");
-    if (!pc::files::SameFile(output, input)) return;
+    const std::string output = host::files::AsThePcFindsIt(BaseName + ".btm");
+    const std::string input = host::files::AsThePcFindsIt(BaseName + ".PCX");
+    if (!host::files::SameFile(output, input)) return;
     SetVideoMode(pc::ModeText);
     ReleasePictureBuffer();
     std::fprintf(stderr, "pcx2btm: %s: it is the picture %s itself; nothing written\n",
@@ -150,8 +150,8 @@ void WriteBtm() {
 
     // Saved whole: whatever fails, an old .btm stays as it was and no part of
     // the new one is left behind. Not flushed: the picture makes it again.
-    const std::string outputName = pc::files::AsThePcFindsIt(BaseName + ".btm");
-    if (int error = pc::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, pc::files::Durable::Never); error != 0)
+    const std::string outputName = host::files::AsThePcFindsIt(BaseName + ".btm");
+    if (int error = host::files::SaveWhole(outputName, BtmRecord, BtmRecordBytes, host::files::Durable::Never); error != 0)
         WriteFailed(error);
 }
 
@@ -161,7 +161,7 @@ int RunPcx2btm(const std::string& baseName) {
 
     // The module's state as a fresh program start has it, so that a test can
     // run the whole program more than once in one process.
-    pcx::PcxFile = pc::files::File{};
+    pcx::PcxFile = host::files::File{};
     pcx::PcxHeader.fill(0);
     pcx::PaletteTable.fill(0);
     pcx::PictureBuffer = nullptr;

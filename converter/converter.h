@@ -6,6 +6,8 @@
 
 namespace converter {
 
+// The .btm file: the palette, the 320x200 pixels and a spare byte. Every
+// program that reads or writes one takes its size from here.
 constexpr unsigned BtmRecordBytes = 64769;
 
 // The name on the command line, as typed; empty without one.

@@ -42,13 +42,36 @@ std::string Colours(int bits) {
     return std::to_string(1L << bits) + " colours";
 }
 
+// A word of the header as the format defines it: unsigned.
+long Word(std::size_t offset) { return static_cast<std::uint16_t>(pcx::HeaderWord(offset)); }
+
+// The header's extent from `first` to `last`, both included; -1 where the
+// last is below the first, which `fault` then says.
+long Extent(std::size_t first, std::size_t last, const char* firstName, const char* lastName, std::string& fault) {
+    if (Word(last) >= Word(first)) return Word(last) - Word(first) + 1;
+    fault += (fault.empty() ? "" : " and ") + std::string(lastName) + " " + std::to_string(Word(last)) + " is below " +
+             firstName + " " + std::to_string(Word(first));
+    return -1;
+}
+
+// The largest BytesPerLine that the decoder takes as a length: it counts
+// the columns as a signed 16-bit number.
+constexpr long MaxLineBytes = 32767;
+
+// What a line of the picture's width takes at its bits per pixel, each of
+// its planes apart.
+long LineBytes(long width, int bits) { return (width * bits + 7) / 8; }
+
 }  // namespace
 
 Misfits FindMisfits(bool paletteFound) {
     Misfits misfits;
-    const long width = static_cast<std::int16_t>(pcx::HeaderWord(pcx::field::Xmax) - pcx::HeaderWord(pcx::field::Xmin)) + 1L;
-    const long height = static_cast<std::int16_t>(pcx::Ymax() - pcx::Ymin()) + 1L;
-    if (width != pc::FrameWidth || height != pc::FrameHeight)
+    std::string fault;
+    const long width = Extent(pcx::field::Xmin, pcx::field::Xmax, "Xmin", "Xmax", fault);
+    const long height = Extent(pcx::field::Ymin, pcx::field::Ymax, "Ymin", "Ymax", fault);
+    if (!fault.empty())
+        misfits.size = fault + ": no size, not 320x200; " + WhatWasTaken(height);
+    else if (width != pc::FrameWidth || height != pc::FrameHeight)
         misfits.size = std::to_string(width) + "x" + std::to_string(height) + ", not 320x200; " + WhatWasTaken(height);
 
     const int bits = pcx::PcxHeader[pcx::field::BitsPerPixel], planes = pcx::PcxHeader[pcx::field::Planes];
@@ -56,6 +79,20 @@ Misfits FindMisfits(bool paletteFound) {
         misfits.kind = Colours(bits * planes) + " (" + Plural(bits, "bit", "bits") + " in " +
                        Plural(planes, "plane", "planes") +
                        "), not 256 colours in 8 bits and one plane; its bytes were taken as 256-colour pixels";
+
+    // The lines are taken BytesPerLine apart whatever the width: a longer
+    // one runs on into the next row of the .btm, a shorter one leaves the
+    // rest of its row to the next line.
+    const long perLine = Word(pcx::field::BytesPerLine);
+    if (width >= 0 && perLine != LineBytes(width, bits)) {
+        misfits.lines = "BytesPerLine is " + std::to_string(perLine) + " for a width of " + std::to_string(width);
+        if (bits != 8)
+            misfits.lines += " (" + Plural(LineBytes(width, bits), "byte", "bytes") + " at " + Plural(bits, "bit", "bits") +
+                             " a pixel)";
+        if (perLine > MaxLineBytes)
+            misfits.lines += ", more than the " + std::to_string(MaxLineBytes) + " that a line can have";
+        if (misfits.size.empty()) misfits.lines += "; " + WhatWasTaken(height);
+    }
 
     if (!paletteFound)
         misfits.palette =
@@ -66,7 +103,7 @@ Misfits FindMisfits(bool paletteFound) {
 
 void WriteMisfits(const std::string& fileName, bool paletteFound) {
     const Misfits misfits = FindMisfits(paletteFound);
-    for (const std::string* line : {&misfits.size, &misfits.kind, &misfits.palette})
+    for (const std::string* line : {&misfits.size, &misfits.lines, &misfits.kind, &misfits.palette})
         if (!line->empty()) std::fprintf(stderr, "pcx2btm: %s: %s\n", fileName.c_str(), line->c_str());
 }
 

@@ -18,28 +18,28 @@ std::string Stem(const std::string& file) { return file.substr(0, file.size() - 
 }  // namespace
 
 std::string NotFoundHint(const std::string& baseName) {
-    using pc::host::ShellWord;
+    using host::ShellWord;
     if (baseName.empty()) return "no picture named; type: pcx2btm NAME, for NAME.PCX";
     const std::string looked = baseName + std::string(Extension);
-    if (std::string why = pc::host::WhyNotOpened(looked); !why.empty())
+    if (std::string why = host::WhyNotOpened(looked); !why.empty())
         return ShellWord(looked) + " is there but was not opened: " + why;
 
-    const bool typedExtension = pc::host::EndsWithIgnoringCase(baseName, Extension);
+    const bool typedExtension = host::EndsWithIgnoringCase(baseName, Extension);
     const std::string typedStem = typedExtension ? Stem(baseName) : baseName;
     std::vector<std::string> meant;
     if (typedExtension) meant.push_back(typedStem + std::string(Extension));
     meant.push_back(looked);
 
     const std::string head = ShellWord(looked) + " not found; ";
-    if (const std::string there = pc::host::FirstThere(meant); !there.empty() && there != looked) {
-        if (pc::host::EndsWithIgnoringCase(there, Extension) && pc::host::FoundByStem(there, Extension))
-            return head + "to convert " + ShellWord(there) + ", type: pcx2btm " + ShellWord(pc::host::TypedName(Stem(there)));
+    if (const std::string there = host::FirstThere(meant); !there.empty() && there != looked) {
+        if (host::EndsWithIgnoringCase(there, Extension) && host::FoundByStem(there, Extension))
+            return head + "to convert " + ShellWord(there) + ", type: pcx2btm " + ShellWord(host::TypedName(Stem(there)));
         const std::string renamed = Stem(there) + std::string(Extension);
         return head + "there is " + ShellWord(there) + ", which other names match too: rename it to " +
-               ShellWord(renamed) + " and type: pcx2btm " + ShellWord(pc::host::TypedName(Stem(there)));
+               ShellWord(renamed) + " and type: pcx2btm " + ShellWord(host::TypedName(Stem(there)));
     }
     if (typedExtension && !typedStem.empty())
-        return head + "pcx2btm adds \".PCX\" itself: type pcx2btm " + ShellWord(pc::host::TypedName(typedStem));
+        return head + "pcx2btm adds \".PCX\" itself: type pcx2btm " + ShellWord(host::TypedName(typedStem));
     return "";
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr pc::options::Program Program = {
+constexpr host::options::Program Program = {
     "pcx2btm",
     "Usage: pcx2btm NAME\n"
     "Shows the 320x200 256-colour picture NAME.PCX, waits for a key and writes\n"
@@ -16,7 +16,6 @@ constexpr pc::options::Program Program = {
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n",
-    "pcx2btm 1.0.0",
 };
 
 }  // namespace
@@ -25,10 +24,11 @@ int main(int argc, char** argv) {
     // Read before the PC is started, so that --help and a wrong option need
     // no display. One name; what follows it is not read.
     std::vector<std::string> names;
-    if (const int code = pc::options::Parse(argc, argv, Program, {}, 1, names); code != pc::options::Run)
+    if (const int code = host::options::Parse(argc, argv, Program, {}, 1, names); code != host::options::Run)
         return code;
-    if (!pc::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}))
-        return pc::BootFailureExitCode();
+    // A picture that is not there needs no key to say so.
+    if (!host::Boot("pcx2btm", pc::WindowSettings{.title = "pcx2btm"}, host::KeysNeeded::WhenRead))
+        return host::BootFailureExitCode();
     try {
         return converter::RunPcx2btm(names.empty() ? std::string() : names.front());
     } catch (const pc::ProgramEnd& end) {

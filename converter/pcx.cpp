@@ -8,7 +8,7 @@
 
 namespace pcx {
 
-pc::files::File PcxFile;
+host::files::File PcxFile;
 std::array<std::uint8_t, 128> PcxHeader{};
 std::array<std::uint8_t, 768> PaletteTable{};
 std::uint8_t* PictureBuffer = nullptr;
@@ -21,7 +21,7 @@ constexpr std::uint64_t PaletteProbeDistance = 1 + PaletteBytes;  // the marker 
 constexpr int ShortRead = 100;
 
 void CheckedSeek(std::uint64_t position) {
-    if (int error = pc::files::Seek(PcxFile, position); error != 0)
+    if (int error = host::files::Seek(PcxFile, position); error != 0)
         pc::FatalStop(error);
 }
 
@@ -33,7 +33,7 @@ void CheckedSeek(std::uint64_t position) {
 [[gnu::always_inline]] inline std::uint8_t ReadNeededByte() {
     std::uint8_t byte = 0;
     std::size_t got = 0;
-    const int error = pc::files::ReadByte(PcxFile, byte, got);
+    const int error = host::files::ReadByte(PcxFile, byte, got);
     if (error != 0 || got != 1) [[unlikely]]
         ReadFailed(error);
     return byte;
@@ -43,7 +43,7 @@ void CheckedSeek(std::uint64_t position) {
 // decoder compares its position with it before every code byte.
 std::uint64_t FileSize() {
     if (!PcxFileSizeKnown) {
-        if (int error = pc::files::Size(PcxFile, PcxFileSize); error != 0)
+        if (int error = host::files::Size(PcxFile, PcxFileSize); error != 0)
             pc::FatalStop(error);
         PcxFileSizeKnown = true;
     }
@@ -54,7 +54,7 @@ std::uint64_t FileSize() {
 // code byte whether one is left.
 bool AtEndOfFile(std::uint64_t size) {
     std::uint64_t position = 0;
-    if (int error = pc::files::Position(PcxFile, position); error != 0)
+    if (int error = host::files::Position(PcxFile, position); error != 0)
         pc::FatalStop(error);
     return position >= size;
 }
@@ -73,13 +73,13 @@ bool ReadPcxHeader() {
     // A short header keeps the zeros it had, so an empty file fails the
     // identification test below rather than stopping the program.
     std::size_t got = 0;
-    int error = pc::files::Read(PcxFile, PcxHeader.data(), PcxHeader.size(), got);
+    int error = host::files::Read(PcxFile, PcxHeader.data(), PcxHeader.size(), got);
     return error == 0 && PcxHeader[field::Manufacturer] == ZsoftManufacturer;
 }
 
 bool LoadPalette() {
     std::uint64_t remembered = 0;
-    if (int error = pc::files::Position(PcxFile, remembered); error != 0)
+    if (int error = host::files::Position(PcxFile, remembered); error != 0)
         pc::FatalStop(error);
     const std::uint64_t size = FileSize();
 
@@ -93,7 +93,7 @@ bool LoadPalette() {
     bool complete = false;
     if (marker == PaletteMarker) {
         std::size_t got = 0;
-        if (int error = pc::files::Read(PcxFile, PaletteTable.data(), PaletteTable.size(), got); error != 0)
+        if (int error = host::files::Read(PcxFile, PaletteTable.data(), PaletteTable.size(), got); error != 0)
             pc::FatalStop(error);
         complete = got == PaletteTable.size();
         CheckedSeek(remembered);
@@ -152,7 +152,7 @@ void DecodeLine(std::uint8_t line) {
     while (x < bytesPerLine) {
         // The codes whose bytes are all in the read-ahead buffer, before the
         // end of the file, are taken in place: nearly every code.
-        pc::files::Ahead ahead = pc::files::Buffered(PcxFile);
+        host::files::Ahead ahead = host::files::Buffered(PcxFile);
         const std::uint64_t left = size > PcxFile.position ? size - PcxFile.position : 0;
         if (static_cast<std::uint64_t>(ahead.to - ahead.from) > left) ahead.to = ahead.from + left;
         const std::uint8_t* p = ahead.from;
@@ -170,7 +170,7 @@ void DecodeLine(std::uint8_t line) {
             x += count;
             p += 2;
         }
-        pc::files::Skip(PcxFile, static_cast<std::size_t>(p - ahead.from));
+        host::files::Skip(PcxFile, static_cast<std::size_t>(p - ahead.from));
         if (x >= bytesPerLine) return;
 
         // One code through the file services: the buffer is filled again,

@@ -40,7 +40,7 @@ constexpr int MaxRun = 0x3F;
 constexpr std::size_t PaletteBytes = 768;  // behind the marker, 8-bit components
 constexpr int LastDecodedLine = 255;       // DecodeLine takes 8-bit line numbers
 
-extern pc::files::File PcxFile;
+extern host::files::File PcxFile;
 extern std::array<std::uint8_t, HeaderBytes> PcxHeader;
 extern std::array<std::uint8_t, PaletteBytes> PaletteTable;
 extern std::uint8_t* PictureBuffer;  // PictureBufferBytes, owned by the main program

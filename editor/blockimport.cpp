@@ -26,11 +26,11 @@ void ImportBlock() {
     // Opened for reading only, as the set file is; a missing file (or one
     // that is not a regular file) reads nothing and says nothing, and a
     // short one gives what it holds.
-    pc::files::File file;
-    if (pc::files::OpenReadOnly(pc::files::AsThePcFindsIt(tileset::SetName + BlockSuffix), file) == 0) {
+    host::files::File file;
+    if (host::files::OpenReadOnly(host::files::AsThePcFindsIt(tileset::SetName + BlockSuffix), file) == 0) {
         std::size_t got = 0;
-        pc::files::Read(file, tile.data(), tileset::TileBytes, got);
-        pc::files::Close(file);
+        host::files::Read(file, tile.data(), tileset::TileBytes, got);
+        host::files::Close(file);
     }
     tileset::BlockName = tileset::SetName;
     tileset::SetName = savedName;

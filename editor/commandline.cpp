@@ -5,14 +5,15 @@
 
 #include <cstdio>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 #include "platform/host/options.h"
+#include "platform/host/printable.h"
 
 namespace commandline {
 
 namespace {
 
-constexpr pc::options::Program Program = {
+constexpr host::options::Program Program = {
     "tiledit",
     "Usage: tiledit [NAME]\n"
     "Edits the set of 20 tiles in the file NAME.set (Default.set without NAME).\n"
@@ -25,42 +26,38 @@ constexpr pc::options::Program Program = {
     "                  same size; the default), nearest or whole (multiples only)\n"
     "  --help          show this text\n"
     "  --version       show the version\n",
-    "tiledit 1.0.0",
 };
 
 }  // namespace
 
 int Parse(int argc, char** argv, Options& options) {
-    const std::array<pc::options::Option, 3> table = {{
+    const std::array<host::options::Option, 3> table = {{
         {"--recover", &options.recover},
         {"--palette", nullptr, &options.palette},
         {"--scale", nullptr, &options.scale},
     }};
     // One name; what follows it is not read, whatever it starts with.
     std::vector<std::string> names;
-    const int code = pc::options::Parse(argc, argv, Program, table, 1, names);
-    if (code == pc::options::Run && !names.empty()) options.name = names.front();
-    if (code == pc::options::Run && !options.scale.empty() &&
+    const int code = host::options::Parse(argc, argv, Program, table, 1, names);
+    if (code == host::options::Run && !names.empty()) options.name = names.front();
+    if (code == host::options::Run && !options.scale.empty() &&
         !pc::placement::ScalingFromName(options.scale, options.scaling)) {
-        std::fprintf(stderr, "%s: --scale takes sharp, nearest or whole, not %s; see %s --help\n", Program.name,
-                     options.scale.c_str(), Program.name);
-        return pc::options::Misused;
+        return host::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
     }
     return code;
 }
 
 int ReadPalette(Options& options) {
-    if (options.palette.empty()) return pc::options::Run;
-    palettefile::Palette file;
-    std::string why;
-    if (!palettefile::Load(options.palette, "", file, why)) {
-        std::fprintf(stderr, "%s: %s: %s\n", Program.name, options.palette.c_str(), why.c_str());
-        return pc::options::Misused;
-    }
+    if (options.palette.empty()) return host::options::Run;
     editorpalette::Palette colours{};
-    for (int e = 0; e < palettefile::MaxEntries; ++e) colours[e] = {file.vga[e][0], file.vga[e][1], file.vga[e][2]};
+    std::string why;
+    if (!palettefile::LoadColours(options.palette, colours, why)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Program.name, host::Printable(options.palette).c_str(),
+                     host::Printable(why).c_str());
+        return host::options::Misused;
+    }
     options.gameColours = colours;
-    return pc::options::Run;
+    return host::options::Run;
 }
 
 }  // namespace commandline

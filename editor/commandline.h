@@ -22,11 +22,11 @@ struct Options {
     std::optional<editorpalette::Palette> gameColours;
 };
 
-// Returns pc::options::Run with `options` filled, or the exit code tiledit
+// Returns host::options::Run with `options` filled, or the exit code tiledit
 // ends with (after --help or --version, or a wrong command line).
 int Parse(int argc, char** argv, Options& options);
 // Reads --palette's file into gameColours, before the PC starts. Returns
-// pc::options::Run, or pc::options::Misused after one line on standard
+// host::options::Run, or host::options::Misused after one line on standard
 // error for a file that is not a palette.
 int ReadPalette(Options& options);
 

@@ -3,7 +3,7 @@
 #include "editor/blockimport.h"
 #include "editor/dialogs.h"
 #include "editor/recovery.h"
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "tileset/tileset.h"
 #include "editor/undo.h"
 #include "platform/host/closing.h"
@@ -39,9 +39,14 @@ constexpr mouse::Rect GridGuard = {0, 0, 396, 199};
 // rows 1..197 (the dialogs set that themselves).
 constexpr std::uint16_t RangeLeft = 1, RangeRight = 634, RangeTop = 1, RangeBottom = 198;
 
-std::uint8_t KeyCode = NoKey;
-bool Extended = false;
-bool ExitFlag = false;
+// The loop's own state: the key that this pass read (an extended key's
+// scan code, flagged) and whether the loop ends after the pass.
+struct State {
+    std::uint8_t keyCode = NoKey;
+    bool extended = false;
+    bool exitFlag = false;
+};
+State Loop;
 
 // The grid's cells in the order they are tested. The first column and row
 // are narrower; at mouse x 18 of row 0 the cells (0, 0) and (1, 0) overlap,
@@ -76,7 +81,7 @@ void OfferSaveAndExit() {
         tileset::SaveSet(saved);
         if (!saved) dialogs::ShowSaveResult(false);
     }
-    ExitFlag = dialogs::Confirm("EXIT");
+    Loop.exitFlag = dialogs::Confirm("EXIT");
 }
 
 void Load() {
@@ -93,7 +98,7 @@ void Save() {
 
 void EditName() {
     dialogs::EditSetName();
-    signalsave::NoteSetName();
+    recoveryfile::NoteSetName();
 }
 
 // The tile `step` places after the current one, round from 19 to 0.
@@ -242,7 +247,7 @@ struct KeyCommand {
 
 // Tested in this order on every pass, each independently of the others.
 constexpr KeyCommand KeyTable[] = {
-    {Code(EscCode), nullptr, [] { ExitFlag = true; }},
+    {Code(EscCode), nullptr, [] { Loop.exitFlag = true; }},
     {Upper('G'), nullptr, PickColourFromGrid, Redraw::Swatch, Over::Grid},
     {Upper('G'), " GET", nullptr, Redraw::TileViews, Over::Neighbour, neighbour::GetNeighbour},
     {Upper('T'), "TRAN", nullptr, Redraw::TileViews, Over::Neighbour, neighbour::TransNeighbour},
@@ -346,20 +351,20 @@ void MouseSection() {
 }
 
 void ReadKeyOfPass() {
-    KeyCode = NoKey;
-    Extended = false;
+    Loop.keyCode = NoKey;
+    Loop.extended = false;
     if (!console::KeyAvailable()) return;
-    KeyCode = console::ReadKey();
-    if (KeyCode == 0) {
-        Extended = true;
-        KeyCode = console::ReadKey();
+    Loop.keyCode = console::ReadKey();
+    if (Loop.keyCode == 0) {
+        Loop.extended = true;
+        Loop.keyCode = console::ReadKey();
     }
 }
 
 void KeySection() {
-    if (KeyCode == NoKey) return;
+    if (Loop.keyCode == NoKey) return;
     for (const KeyCommand& command : KeyTable)
-        if (command.test(KeyCode, Extended)) Recorded(command.record, [&] { RunKeyCommand(command); });
+        if (command.test(Loop.keyCode, Loop.extended)) Recorded(command.record, [&] { RunKeyCommand(command); });
 }
 
 }  // namespace
@@ -369,7 +374,7 @@ void EditLoop() {
     editorscreen::DrawEditorScreen();
     mouse::MouseShow();
     mouse::MouseSetRange(RangeLeft, RangeRight, RangeTop, RangeBottom);
-    ExitFlag = false;
+    Loop.exitFlag = false;
     undo::ClearHistory();
     recovery::EditingStarts();
     do {
@@ -382,11 +387,11 @@ void EditLoop() {
         KeySection();
         // A closed window is the "EXIT" button: the user is asked, edits are
         // never dropped silently.
-        if (!ExitFlag && pc::TakeCloseRequest()) {
+        if (!Loop.exitFlag && pc::TakeCloseRequest()) {
             OfferSaveAndExit();
             RefreshScreen();
         }
-    } while (!ExitFlag);
+    } while (!Loop.exitFlag);
     undo::ClearHistory();
 }
 

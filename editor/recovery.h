@@ -3,17 +3,19 @@
 // 30 s while changes go on, removed once the tiles equal the stored set;
 // at start-up a line about a recovery file that an earlier run left, and
 // `tiledit --recover NAME`, which puts its tiles in memory as unsaved
-// changes. The file itself and the end are signalsave's.
+// changes. The file itself and the end are recoveryfile's, the look at a
+// set's files recoveryscan's.
 #pragma once
 
 #include <string>
 
 namespace recovery {
 
-// Before the run, for --recover: whether the set named `setName` has a
-// recovery file whose tiles differ from the set file. When not, one line on
-// standard error says so (after a line for each file that was ignored).
-bool CanRecover(const std::string& setName);
+// Before the run, for --recover: whether the set whose file is `stem`
+// followed by ".set" has a recovery file whose tiles differ from the set
+// file. When not, one line on standard error says so (after a line for each
+// file that was ignored).
+bool CanRecover(const std::string& stem);
 // The run that starts is to open the newest recovery file of its set.
 void RecoverAtStart();
 // Whether the editing's pauses are kept in real time (a person at a window

@@ -8,8 +8,10 @@
 #include "screen/names.h"
 #include "editor/namehint.h"
 #include "editor/recovery.h"
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "tileset/tileset.h"
+#include "platform/host/files.h"
+#include "platform/host/host.h"
 #include "platform/pc/pc.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
@@ -28,26 +30,38 @@ constexpr std::uint8_t LightGreen = 10;
 constexpr std::uint8_t LightRed = 12;
 constexpr std::uint8_t LightMagenta = 13;
 
+// While the start-up screen waits for its key: a window that shows only the
+// lines gives its prompt in the title, as pcx2btm's does.
+bool waitingForKey = false;
+
 // The window's title: the set's file, and a star while the tiles hold edits
 // that the file does not.
 void WindowTitle(std::string& title) {
-    title = "tiledit - " + names::Printable(tileset::SetName) + ".set";
+    title = "tiledit - " + names::Printable(tileset::SetStem()) + ".set";
     if (tileset::DiffersFromStored()) title += " *";
+    if (waitingForKey) title += " - press a key";
 }
 
 // A set file handed over by its path, as a desktop opens a file with a
 // program: the set is edited in its own folder under its own name, as if
 // tiledit had been started there with that name. Anything else is a name.
-std::string OpenedByPath(std::string_view argument) {
+struct ByPath {
+    std::string folder;  // empty: not a path to a set file
+    std::string stem;
+};
+ByPath SetFileByPath(std::string_view argument) {
     constexpr std::string_view Suffix = ".set";
     const std::filesystem::path path{std::string(argument)};
+    const std::string file = path.filename().string();
     std::error_code error;
-    if (argument.find('/') == std::string_view::npos || argument.size() <= Suffix.size() ||
-        !argument.ends_with(Suffix) || !std::filesystem::is_regular_file(path, error))
-        return std::string(argument);
-    std::filesystem::current_path(path.parent_path(), error);
-    if (error) return std::string(argument);
-    return path.stem().string();
+    // The extension in any case, as a desktop's file types match it; the
+    // file as the PC's file system finds it, as a load does.
+    if (argument.find('/') == std::string_view::npos || file.size() <= Suffix.size() ||
+        !host::EndsWithIgnoringCase(file, Suffix) ||
+        !std::filesystem::is_regular_file(host::files::AsThePcFindsIt(std::string(argument)), error))
+        return {};
+    return {path.parent_path().empty() ? std::string("/") : path.parent_path().string(),
+            file.substr(0, file.size() - Suffix.size())};
 }
 
 }  // namespace
@@ -57,8 +71,26 @@ std::string NameFromArgument(std::string_view argument) {
     return names::CutAt(argument, tileset::NameLimit);
 }
 
+std::string StemFromArgument(std::string_view argument) {
+    const ByPath opened = SetFileByPath(argument);
+    if (opened.folder.empty()) return NameFromArgument(argument);
+    return opened.folder + (opened.folder == "/" ? "" : "/") + opened.stem;
+}
+
+bool OpensByPath(std::string_view argument) { return !SetFileByPath(argument).folder.empty(); }
+
+std::string TypedFor(const std::string& stem) {
+    if (NameFromArgument(stem) == stem) return stem;
+    return (stem.find('/') == std::string::npos ? "./" : "") + stem + ".set";
+}
+
 void StartUp(const commandline::Options& options) {
-    const std::string argument = OpenedByPath(options.name);
+    std::string argument = options.name;
+    const ByPath opened = SetFileByPath(options.name);
+    std::error_code error;
+    if (!opened.folder.empty()) std::filesystem::current_path(opened.folder, error);
+    const bool byPath = !opened.folder.empty() && !error;
+    if (byPath) argument = opened.stem;
     tileset::BlockName = "blank";
     console::ClearScreen();
     font::LoadFont();
@@ -69,8 +101,10 @@ void StartUp(const commandline::Options& options) {
     console::WriteLine("Pointers set up");
 
     tileset::SetName = NameFromArgument(argument);
-    signalsave::StartRun();
-    signalsave::NoteSetName();
+    // The field holds the first 8 characters; the file is the one handed over.
+    if (byPath && tileset::SetName != argument) tileset::KeepLongFile(argument);
+    recoveryfile::StartRun();
+    recoveryfile::NoteSetName();
     console::TextColour(Green);
     console::Write("Current file name-");
     console::TextColour(LightGreen);
@@ -80,13 +114,15 @@ void StartUp(const commandline::Options& options) {
     tileset::LoadSet(found);
     console::TextColour(Blue);
     console::WriteLine(found ? "File found" : "File not found, creating new.");
+    waitingForKey = true;
     pc::SetTitleSource(WindowTitle);
-    namehint::WriteStartUpHints(argument, tileset::SetName, found);
+    namehint::WriteStartUpHints(argument, tileset::SetStem(), found);
     recovery::AfterLoad(found);
 
     // Only the first code is taken: an extended key leaves its scan code
     // for the edit loop's first pass.
     console::ReadKey();
+    waitingForKey = false;
     video::SetVideoMode(pc::ModeGraphics);
 }
 
@@ -95,7 +131,7 @@ void ShutDown() {
     font::FreeFont();
     console::TextColour(Cyan);
     console::WriteLine("Font disposed of.");
-    signalsave::Disarm();
+    recoveryfile::Disarm();
     tileset::ReleaseTileSet();
     console::TextColour(LightMagenta);
     console::WriteLine("Pointer disposed of.");

@@ -29,47 +29,51 @@ struct Step {
 static_assert(1000 * (sizeof(Step) + tileset::SetFileBytes) <= HistoryBytes,
               "the history reaches back 1000 steps of the whole set");
 
-std::deque<Step> History;
-std::size_t Done = 0;  // History[0, Done) can be undone, the rest redone
-std::size_t Held = 0;
+// The module's state: the steps, the tiles of before the running command,
+// the open stroke, and what the history may hold now (HistoryBytes, or less
+// once memory ran short, so that the rest of the program keeps room to work
+// in).
+struct State {
+    std::deque<Step> steps;
+    std::size_t done = 0;  // steps[0, done) can be undone, the rest redone
+    std::size_t held = 0;
+    std::size_t limit = HistoryBytes;
 
-// The tiles as they were when the running command began.
-std::array<std::uint8_t, tileset::SetFileBytes> Before{};
-std::uint8_t BeforeTile = 0;
+    // The tiles as they were when the running command began.
+    std::array<std::uint8_t, tileset::SetFileBytes> before{};
+    std::uint8_t beforeTile = 0;
 
-bool StrokeOpen = false;
-std::uint8_t StrokeTile = 0;
-tileset::Tile StrokeBefore{};
+    bool strokeOpen = false;
+    std::uint8_t strokeTile = 0;
+    tileset::Tile strokeBefore{};
+};
+State History;
 
 std::size_t Cost(const Step& step) { return sizeof(Step) + step.pixels.size(); }
 
-const std::uint8_t* BeforeOf(int tile) { return Before.data() + tile * TileBytes; }
+const std::uint8_t* BeforeOf(int tile) { return History.before.data() + tile * TileBytes; }
 
 bool Same(const tileset::Tile& tile, const std::uint8_t* pixels) { return std::equal(tile.begin(), tile.end(), pixels); }
 
-// What the history may hold now: HistoryBytes, or less once memory ran
-// short, so that the rest of the program keeps room to work in.
-std::size_t Limit = HistoryBytes;
-
 void DropOldest() {
-    Held -= Cost(History.front());
-    History.pop_front();
-    if (Done > 0) --Done;
+    History.held -= Cost(History.steps.front());
+    History.steps.pop_front();
+    if (History.done > 0) --History.done;
 }
 
 void Trim() {
-    while (Held > Limit && !History.empty()) DropOldest();
+    while (History.held > History.limit && !History.steps.empty()) DropOldest();
 }
 
 void Push(Step step) {
-    while (History.size() > Done) {
-        Held -= Cost(History.back());
-        History.pop_back();
+    while (History.steps.size() > History.done) {
+        History.held -= Cost(History.steps.back());
+        History.steps.pop_back();
     }
     const std::size_t cost = Cost(step);
-    History.push_back(std::move(step));
-    Held += cost;
-    Done = History.size();
+    History.steps.push_back(std::move(step));
+    History.held += cost;
+    History.done = History.steps.size();
     Trim();
 }
 
@@ -84,8 +88,8 @@ void Record(std::uint8_t tile, bool wholeSet, const std::uint8_t* pixels, std::s
             Push(Step{tile, wholeSet, std::vector<std::uint8_t>(pixels, pixels + bytes)});
             return;
         } catch (const std::bad_alloc&) {
-            if (History.empty()) return;
-            Limit = std::min(Limit, Held - Held / 4);
+            if (History.steps.empty()) return;
+            History.limit = std::min(History.limit, History.held - History.held / 4);
             Trim();
         }
     }
@@ -95,9 +99,10 @@ void PushTile(std::uint8_t tile, const std::uint8_t* before) { Record(tile, fals
 
 // The stroke ends with its tile as `after` holds it.
 void CloseStrokeWith(const std::uint8_t* after) {
-    if (!StrokeOpen) return;
-    StrokeOpen = false;
-    if (!std::equal(StrokeBefore.begin(), StrokeBefore.end(), after)) PushTile(StrokeTile, StrokeBefore.data());
+    if (!History.strokeOpen) return;
+    History.strokeOpen = false;
+    if (!std::equal(History.strokeBefore.begin(), History.strokeBefore.end(), after))
+        PushTile(History.strokeTile, History.strokeBefore.data());
 }
 
 void Exchange(Step& step) {
@@ -116,16 +121,17 @@ void Exchange(Step& step) {
 }  // namespace
 
 void ClearHistory() {
-    History.clear();
-    History.shrink_to_fit();
-    Done = 0;
-    Held = 0;
-    StrokeOpen = false;
+    History.steps.clear();
+    History.steps.shrink_to_fit();
+    History.done = 0;
+    History.held = 0;
+    History.strokeOpen = false;
 }
 
 void BeginStep() {
-    for (int t = 0; t < TileCount; ++t) std::copy(tileset::TileSet[t]->begin(), tileset::TileSet[t]->end(), Before.begin() + t * TileBytes);
-    BeforeTile = tileset::CurrentTile;
+    for (int t = 0; t < TileCount; ++t)
+        std::copy(tileset::TileSet[t]->begin(), tileset::TileSet[t]->end(), History.before.begin() + t * TileBytes);
+    History.beforeTile = tileset::CurrentTile;
     tileset::BeginChange();
 }
 
@@ -141,36 +147,36 @@ void EndStep() {
     }
     if (changed == 0) return;
     // What was painted before the command is a step of its own, and older.
-    CloseStrokeWith(BeforeOf(StrokeTile));
+    CloseStrokeWith(BeforeOf(History.strokeTile));
     if (changed == 1)
         PushTile(which, BeforeOf(which));
     else
-        Record(BeforeTile, true, Before.data(), Before.size());
+        Record(History.beforeTile, true, History.before.data(), History.before.size());
 }
 
 void OpenStroke() {
-    if (StrokeOpen && StrokeTile == tileset::CurrentTile) return;
+    if (History.strokeOpen && History.strokeTile == tileset::CurrentTile) return;
     CloseStroke();
-    StrokeOpen = true;
-    StrokeTile = tileset::CurrentTile;
-    StrokeBefore = tileset::Current();
+    History.strokeOpen = true;
+    History.strokeTile = tileset::CurrentTile;
+    History.strokeBefore = tileset::Current();
 }
 
 void CloseStroke() {
-    if (StrokeOpen) CloseStrokeWith(tileset::TileSet[StrokeTile]->data());
+    if (History.strokeOpen) CloseStrokeWith(tileset::TileSet[History.strokeTile]->data());
 }
 
 bool Undo() {
     CloseStroke();
-    if (Done == 0) return false;
-    Exchange(History[--Done]);
+    if (History.done == 0) return false;
+    Exchange(History.steps[--History.done]);
     return true;
 }
 
 bool Redo() {
     CloseStroke();
-    if (Done == History.size()) return false;
-    Exchange(History[Done++]);
+    if (History.done == History.steps.size()) return false;
+    Exchange(History.steps[History.done++]);
     return true;
 }
 
@@ -179,6 +185,6 @@ void RecordWholeSet(const std::uint8_t* before) {
     Push(Step{tileset::CurrentTile, true, std::vector<std::uint8_t>(before, before + tileset::SetFileBytes)});
 }
 
-std::size_t HistoryUse() { return Held; }
+std::size_t HistoryUse() { return History.held; }
 
 }  // namespace undo

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // "blank" erased, "f" typed and taken, then the answer to "This".
-    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Text("\b\b\b\b\bf\r").Char(keep ? 'y' : 'n'));
+    pc::Install(host::MakeHeadlessBackend(nullptr), host::Script().Text("\b\b\b\b\bf\r").Char(keep ? 'y' : 'n'));
     console::ConsoleInit();
     mouse::MouseInit();
     video::VideoInit();

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::EnterScratchDirectory("fuzz_font");
     fuzzing::WriteWhole(font::FontFileName, data, size);
-    pc::Install(pc::MakeHeadlessBackend(nullptr));
+    pc::Install(host::MakeHeadlessBackend(nullptr));
     video::VideoInit();
     font::LoadFont();
     for (std::size_t i = 0; i < font::FontBytes; ++i) {

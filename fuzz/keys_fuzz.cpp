@@ -7,8 +7,8 @@
 #include "platform/host/terminal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pc::terminal::KeyDecoder decoder;
-    pc::terminal::KeyDecoder::Output out;
+    host::terminal::KeyDecoder decoder;
+    host::terminal::KeyDecoder::Output out;
     std::size_t at = 0;
     std::size_t chunk = 1;
     while (at < size) {

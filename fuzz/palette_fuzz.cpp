@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
+#include "palettefile/palettefile.h"
 
 namespace {
 
 using palettefile::Kind;
-
-constexpr std::array<Kind, 8> Written = {Kind::Gpl, Kind::Jasc, Kind::Act, Kind::Vga,
-                                         Kind::Raw, Kind::PaintNet, Kind::Hex, Kind::Png};
-constexpr std::array<const char*, 11> Named = {"", "gpl", "jasc", "act", "vga", "raw",
-                                               "paintnet", "hex", "png", "btm", "pcx"};
 
 void Sound(const palettefile::Palette& p) {
     if (p.count < 1 || p.count > palettefile::MaxEntries) abort();
@@ -27,7 +22,9 @@ void Sound(const palettefile::Palette& p) {
 }
 
 void ComesBack(const palettefile::Palette& p) {
-    for (const Kind kind : Written) {
+    for (const palettefile::KindRow& row : palettefile::Kinds()) {
+        if (row.write == nullptr || row.into != 0) continue;
+        const Kind kind = row.kind;
         std::vector<std::uint8_t> bytes;
         std::string why;
         // A name or comment of more than one line is the one thing refused.
@@ -48,7 +45,12 @@ void ComesBack(const palettefile::Palette& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (const char* name : Named) {
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> all = {""};
+        for (const palettefile::KindRow& row : palettefile::Kinds()) all.push_back(row.name);
+        return all;
+    }();
+    for (const char* name : names) {
         palettefile::Palette p;
         Kind kind{};
         std::string why;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::fwrite(data, 1, size, file) != size) abort();
     std::fclose(file);
 
-    pc::Install(pc::MakeHeadlessBackend(nullptr), pc::Script().Char('k'));
+    pc::Install(host::MakeHeadlessBackend(nullptr), host::Script().Char('k'));
     try {
         converter::RunPcx2btm("f");
     } catch (const pc::ProgramEnd&) {

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "pngtools/formats.h"
-#include "pngtools/pngfile.h"
+#include "pngtools/wanted.h"
+#include "tool/layouts.h"
+#include "pngfile/pngfile.h"
 
 namespace {
 
@@ -18,31 +19,31 @@ void RefusedInOneLine(const std::string& why) {
 void AsSheet(const std::uint8_t* data, std::size_t size, bool nearest) {
     pngfile::Image sheet;
     std::string why;
-    if (!pngfile::ReadMemory(data, size, formats::SheetWanted(nearest), sheet, why)) return RefusedInOneLine(why);
+    if (!pngfile::ReadMemory(data, size, wanted::Sheet(nearest), sheet, why)) return RefusedInOneLine(why);
     if (!nearest && !sheet.indexed) abort();
-    formats::SetBytes set{};
-    if (!formats::SetFromSheet(sheet, set, nearest, why)) abort();  // the size was accepted already
+    layouts::SetBytes set{};
+    if (!layouts::SetFromSheet(sheet, set, nearest, why)) abort();  // the size was accepted already
     std::vector<std::uint8_t> png;
     pngfile::Image back;
-    formats::SetBytes again{};
-    if (!pngfile::Write(formats::SheetFromSet(set, formats::DefaultColumns, false), png, why)) abort();
-    if (!pngfile::ReadMemory(png.data(), png.size(), formats::SheetWanted(false), back, why)) abort();
-    if (!formats::SetFromSheet(back, again, false, why) || again != set) abort();
+    layouts::SetBytes again{};
+    if (!pngfile::Write(layouts::SheetFromSet(set, layouts::DefaultColumns, false), png, why)) abort();
+    if (!pngfile::ReadMemory(png.data(), png.size(), wanted::Sheet(false), back, why)) abort();
+    if (!layouts::SetFromSheet(back, again, false, why) || again != set) abort();
 }
 
 void AsPicture(const std::uint8_t* data, std::size_t size) {
     pngfile::Image picture;
     std::string why;
-    if (!pngfile::ReadMemory(data, size, formats::PictureWanted(), picture, why)) return RefusedInOneLine(why);
-    formats::BtmBytes btm{};
-    if (!formats::BtmFromPicture(picture, btm, why)) return RefusedInOneLine(why);
+    if (!pngfile::ReadMemory(data, size, wanted::Picture(), picture, why)) return RefusedInOneLine(why);
+    layouts::BtmBytes btm{};
+    if (!layouts::BtmFromPicture(picture, btm, why)) return RefusedInOneLine(why);
     bool clamped = true;
     std::vector<std::uint8_t> png;
     pngfile::Image back;
-    formats::BtmBytes again{};
-    if (!pngfile::Write(formats::PictureFromBtm(btm, clamped), png, why) || clamped) abort();
-    if (!pngfile::ReadMemory(png.data(), png.size(), formats::PictureWanted(), back, why)) abort();
-    if (!formats::BtmFromPicture(back, again, why) || again != btm) abort();
+    layouts::BtmBytes again{};
+    if (!pngfile::Write(layouts::PictureFromBtm(btm, clamped), png, why) || clamped) abort();
+    if (!pngfile::ReadMemory(png.data(), png.size(), wanted::Picture(), back, why)) abort();
+    if (!layouts::BtmFromPicture(back, again, why) || again != btm) abort();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::EnterScratchDirectory("fuzz_set");
     fuzzing::WriteWhole("f.set", data, size);
-    pc::Install(pc::MakeHeadlessBackend(nullptr));
+    pc::Install(host::MakeHeadlessBackend(nullptr));
     tileset::AllocateTileSet();
     for (int t = 0; t < tileset::TileCount; ++t) tileset::TileSet[t]->fill(static_cast<std::uint8_t>(t + 1));
     tileset::SetName = "f";

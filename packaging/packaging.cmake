@@ -9,7 +9,7 @@ set(TILEDIT_PACKAGE_CONTACT "" CACHE STRING
 # The icon is tile 0 of the sample set (red bricks) in the editor's palette,
 # at the sizes of the hicolor theme.
 add_executable(mkicon ${CMAKE_CURRENT_LIST_DIR}/../tools/mkicon.cpp)
-target_link_libraries(mkicon PRIVATE tileset pngtools_core)
+target_link_libraries(mkicon PRIVATE tileset tool pngfile)
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 set(ICON_FOLDER ${CMAKE_BINARY_DIR}/icons)
 set(ICON_FILES)
@@ -26,7 +26,7 @@ add_custom_target(packaging_files ALL DEPENDS ${ICON_FILES})
 
 # The programs of the package, for the metainfo and the completions; each
 # counts only when its target is built.
-set(TILEDIT_PROGRAMS tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx)
+set(TILEDIT_PROGRAMS tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx set2tsx)
 # The one name of the application for desktops and software centres: the
 # metainfo's id and the desktop entry's file name.
 set(TILEDIT_APP_ID org.tiledit.tiledit)

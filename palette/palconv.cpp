@@ -1,14 +1,14 @@
 // palconv: a palette from one kind of file to another.
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "palette/palettefile.h"
-#include "pngtools/command.h"
+#include "palettefile/input.h"
+#include "palettefile/palettefile.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "palconv",
     "Usage: palconv [--format F] [--in-format F] IN OUT\n"
     "Writes the palette of IN to OUT. IN is a palette file, a .btm or\n"
@@ -24,60 +24,42 @@ constexpr command::Program Program = {
     "  --in-format F  read IN as this kind (the same names, and pcx)\n"
     "  --help         show this text\n"
     "  --version      show the version\n",
-    "", true};
+    "", tool::Names::InAndOut};
 
 using palettefile::Kind;
-
-// A palette that these kinds cannot hold a count of is written as 256
-// entries, the rest black.
-bool KeepsCount(Kind kind) {
-    return kind == Kind::Gpl || kind == Kind::Jasc || kind == Kind::Act || kind == Kind::Hex ||
-           kind == Kind::PaintNet;
-}
-
-int Usage(const std::string& what) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", Program.name, what.c_str(), Program.name);
-    return command::Misused;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string format, inFormat, in, out;
-    switch (command::Parse(argc, argv, Program, {{"--format", nullptr, &format}, {"--in-format", nullptr, &inFormat}},
-                           in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
+    std::string format, inFormat;
+    const auto job = [&](tool::Run& run) {
+        const std::string& in = run.in;
+        const std::string& out = run.out;
+        Kind inKind{}, outKind{};
+        if (!inFormat.empty() && !palettefile::KindNamed(inFormat, inKind))
+            return run.Wrong("--in-format " + inFormat + " is not a kind of palette file");
+        if (!format.empty()) {
+            if (!palettefile::KindNamed(format, outKind) || palettefile::RowOf(outKind).write == nullptr)
+                return run.Wrong("--format " + format + " is not a kind that palconv writes");
+        } else if (!palettefile::KindOfOutput(out, outKind)) {
+            return run.Wrong(out + ": its extension names no kind of palette file; give one with --format");
+        }
 
-    Kind inKind{}, outKind{};
-    if (!inFormat.empty() && (!palettefile::KindNamed(inFormat, inKind) || inKind == Kind::Editor))
-        return Usage("--in-format " + inFormat + " is not a kind of palette file");
-    if (!format.empty()) {
-        if (!palettefile::KindNamed(format, outKind) || outKind == Kind::Pcx)
-            return Usage("--format " + format + " is not a kind that palconv writes");
-    } else if (!palettefile::KindOfOutput(out, outKind)) {
-        return Usage(out + ": its extension names no kind of palette file; give one with --format");
-    }
+        std::string why;
+        palettefile::Palette palette;
+        if (!paletteinput::Load(run, in, inFormat, palette, why)) return run.Fail(in, why);
 
-    std::string why;
-    palettefile::Palette palette;
-    if (!palettefile::Load(in, inFormat, palette, why)) return command::Fail(Program, in, why);
-
-    std::vector<std::uint8_t> bytes;
-    if (outKind == Kind::Btm) {
-        bytes.resize(palettefile::BtmFileBytes);
-        if (!command::ReadExact(out, bytes.data(), bytes.size(), "a .btm picture", why) ||
-            !palettefile::IntoBtm(palette, bytes, why))
-            return command::Fail(Program, out, why);
-    } else if (!palettefile::Encode(palette, outKind, bytes, why)) {
-        return command::Fail(Program, out, why);
-    }
-    if (!command::Save(out, bytes, why)) return command::Fail(Program, out, why);
-    if (palette.count < palettefile::MaxEntries)
-        command::Note(Program, in,
-                      std::to_string(palette.count) + (palette.count == 1 ? " entry" : " entries") +
-                          (KeepsCount(outKind) ? "" : "; the rest of the 256 written black"));
-    return command::Written;
+        // A name or comment that the output keeps must be one line: the input says where it is not.
+        if (!palettefile::Keeps(palette, outKind, why)) return run.Fail(in, why);
+        const palettefile::KindRow& row = palettefile::RowOf(outKind);
+        std::vector<std::uint8_t> bytes(row.into);
+        if (row.into != 0 && !run.ReadExact(out, bytes.data(), bytes.size(), row.what, why)) return run.Fail(out, why);
+        if (!palettefile::Encode(palette, outKind, bytes, why)) return run.Fail(out, why);
+        if (!run.Save(out, bytes, why)) return run.Fail(out, why);
+        if (palette.count < palettefile::MaxEntries)
+            run.Note(in, std::to_string(palette.count) + (palette.count == 1 ? " entry" : " entries") +
+                             (row.keepsCount ? "" : "; the rest of the 256 written black"));
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program, {{"--format", &format}, {"--in-format", &inFormat}}, job);
 }

@@ -1,11 +1,11 @@
 // btm2pcx: a .btm picture as a 320x200 256-colour PCX file.
-#include "pcxtools/pcxwrite.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pcxwrite/pcxwrite.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "btm2pcx",
     "Usage: btm2pcx IN.btm [OUT.PCX]\n"
     "Writes the 320x200 picture IN.btm as a run-length encoded 256-colour PCX\n"
@@ -21,20 +21,16 @@ constexpr command::Program Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string in, out;
-    switch (command::Parse(argc, argv, Program, {}, in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-
-    std::string why;
-    formats::BtmBytes btm;
-    if (!command::ReadExact(in, btm.data(), btm.size(), "a .btm file", why)) return command::Fail(Program, in, why);
-    bool clamped = false;
-    std::vector<std::uint8_t> pcx;
-    if (!pcxwrite::Encode(formats::PictureFromBtm(btm, clamped), pcx, why) || !command::Save(out, pcx, why))
-        return command::Fail(Program, out, why);
-    if (clamped) command::Note(Program, in, "palette components above 63 were taken as 63");
-    return command::Written;
+    const auto job = [](tool::Run& run) {
+        std::string why;
+        layouts::BtmBytes btm;
+        if (!run.ReadExact(run.in, btm.data(), btm.size(), "a .btm file", why)) return run.Fail(run.in, why);
+        bool clamped = false;
+        std::vector<std::uint8_t> pcx;
+        if (!pcxwrite::Encode(layouts::PictureFromBtm(btm, clamped), pcx, why) || !run.Save(run.out, pcx, why))
+            return run.Fail(run.out, why);
+        if (clamped) run.Note(run.in, "palette components above 63 were taken as 63");
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program, {}, job);
 }

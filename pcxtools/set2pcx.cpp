@@ -1,13 +1,11 @@
 // set2pcx: a tile set as one 256-colour PCX file, the tiles side by side.
-#include <cstdio>
-
-#include "pcxtools/pcxwrite.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pcxwrite/pcxwrite.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "set2pcx",
     "Usage: set2pcx [--columns N] IN.set [OUT.PCX]\n"
     "Writes the 20 tiles of IN.set as one run-length encoded 256-colour PCX\n"
@@ -23,23 +21,15 @@ constexpr command::Program Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string columnsText, in, out;
-    switch (command::Parse(argc, argv, Program, {{"--columns", nullptr, &columnsText}}, in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-    int columns = formats::DefaultColumns;
-    if (!columnsText.empty() && !command::Number(columnsText, 1, formats::MaxColumns, columns)) {
-        std::fprintf(stderr, "set2pcx: --columns takes 1 to 20, not \"%s\"\n", columnsText.c_str());
-        return command::Misused;
-    }
-
-    std::string why;
-    formats::SetBytes set;
-    if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
-    std::vector<std::uint8_t> pcx;
-    if (!pcxwrite::Encode(formats::SheetFromSet(set, columns, false), pcx, why) || !command::Save(out, pcx, why))
-        return command::Fail(Program, out, why);
-    return command::Written;
+    int columns = layouts::DefaultColumns;
+    const auto job = [&](tool::Run& run) {
+        std::string why;
+        layouts::SetBytes set;
+        if (!run.ReadExact(run.in, set.data(), set.size(), "a set file", why)) return run.Fail(run.in, why);
+        std::vector<std::uint8_t> pcx;
+        if (!pcxwrite::Encode(layouts::SheetFromSet(set, columns, false), pcx, why) || !run.Save(run.out, pcx, why))
+            return run.Fail(run.out, why);
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program, {{"--columns", 1, layouts::MaxColumns, &columns}}, job);
 }

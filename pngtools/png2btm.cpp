@@ -1,11 +1,12 @@
 // png2btm: a 320x200 PNG as a .btm picture, index for index, or colour for
 // colour when it has no palette.
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pngtools/wanted.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "png2btm",
     "Usage: png2btm IN.png [OUT.btm]\n"
     "Writes the 320x200 palette PNG IN.png as the .btm picture OUT.btm: the\n"
@@ -23,18 +24,17 @@ constexpr command::Program Program = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string in, out;
-    switch (command::Parse(argc, argv, Program, {}, in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-
-    std::string why;
-    pngfile::Image picture;
-    formats::BtmBytes btm;
-    if (!pngfile::ReadFile(in, formats::PictureWanted(), picture, why) || !formats::BtmFromPicture(picture, btm, why))
-        return command::Fail(Program, in, why);
-    if (!command::Save(out, btm.data(), btm.size(), why)) return command::Fail(Program, out, why);
-    return command::Written;
+    const auto job = [](tool::Run& run) {
+        std::string why;
+        std::vector<std::uint8_t> file;
+        pngfile::Image picture;
+        layouts::BtmBytes btm;
+        if (!run.ReadWhole(run.in, pngfile::MaxFileBytes, wanted::Beyond, file, why) ||
+            !pngfile::ReadMemory(file.data(), file.size(), wanted::Picture(), picture, why) ||
+            !layouts::BtmFromPicture(picture, btm, why))
+            return run.Fail(run.in, why);
+        if (!run.Save(run.out, btm.data(), btm.size(), why)) return run.Fail(run.out, why);
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program, {}, job);
 }

@@ -1,10 +1,11 @@
 // png2set: a tile sheet PNG back to a set, index for index.
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pngtools/wanted.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "png2set",
     "Usage: png2set [--nearest] IN.png [OUT.set]\n"
     "Writes the 20 tiles of the palette PNG IN.png, a sheet of 20x20 tiles in\n"
@@ -26,26 +27,25 @@ constexpr command::Program Program = {
 
 int main(int argc, char** argv) {
     bool nearest = false;
-    std::string in, out;
-    switch (command::Parse(argc, argv, Program, {{"--nearest", &nearest}}, in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-
-    std::string why;
-    pngfile::Image sheet;
-    if (!pngfile::ReadFile(in, formats::SheetWanted(nearest), sheet, why)) {
-        if (why.rfind("not a palette image", 0) == 0) why += " (--nearest maps its colours to tiledit's)";
-        return command::Fail(Program, in, why);
-    }
-    formats::SetBytes set;
-    if (!formats::SetFromSheet(sheet, set, nearest, why)) return command::Fail(Program, in, why);
-    if (!command::Save(out, set.data(), set.size(), why)) return command::Fail(Program, out, why);
-    int first = -1;
-    if (const int unlike = sheet.indexed && !nearest ? formats::EntriesUnlikeEditor(sheet, set, first) : 0; unlike > 0)
-        command::Note(Program, in,
-                      "its palette differs from tiledit's at " + std::to_string(unlike) + " of the entries its pixels use, the first " +
-                          std::to_string(first) + "; the indices are kept (--nearest maps the colours)");
-    return command::Written;
+    const auto job = [&](tool::Run& run) {
+        std::string why;
+        std::vector<std::uint8_t> file;
+        pngfile::Image sheet;
+        if (!run.ReadWhole(run.in, pngfile::MaxFileBytes, wanted::Beyond, file, why) ||
+            !pngfile::ReadMemory(file.data(), file.size(), wanted::Sheet(nearest), sheet, why)) {
+            if (why.rfind("not a palette image", 0) == 0) why += " (--nearest maps its colours to tiledit's)";
+            return run.Fail(run.in, why);
+        }
+        layouts::SetBytes set;
+        if (!layouts::SetFromSheet(sheet, set, nearest, why)) return run.Fail(run.in, why);
+        if (!run.Save(run.out, set.data(), set.size(), why)) return run.Fail(run.out, why);
+        int first = -1;
+        if (const int unlike = sheet.indexed && !nearest ? layouts::EntriesUnlikeEditor(sheet, set, first) : 0;
+            unlike > 0)
+            run.Note(run.in, "its palette differs from tiledit's at " + std::to_string(unlike) +
+                                 " of the entries its pixels use, the first " + std::to_string(first) +
+                                 "; the indices are kept (--nearest maps the colours)");
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program, {{"--nearest", &nearest}}, job);
 }

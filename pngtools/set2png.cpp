@@ -1,12 +1,11 @@
 // set2png: a tile set as one palette PNG, the tiles side by side.
-#include <cstdio>
-
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
+#include "pngfile/pngfile.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
 
-constexpr command::Program Program = {
+constexpr tool::Program Program = {
     "set2png",
     "Usage: set2png [--columns N] [--transparent] [--size N] IN.set [OUT.png]\n"
     "Writes the 20 tiles of IN.set as one 8-bit palette PNG, N tiles across\n"
@@ -25,34 +24,20 @@ constexpr command::Program Program = {
 
 int main(int argc, char** argv) {
     bool transparent = false;
-    std::string columnsText, sizeText, in, out;
-    switch (command::Parse(argc, argv, Program,
-                           {{"--columns", nullptr, &columnsText},
-                            {"--transparent", &transparent},
-                            {"--size", nullptr, &sizeText}},
-                           in, out)) {
-        case command::Parsed::Answered: return command::Written;
-        case command::Parsed::Wrong: return command::Misused;
-        case command::Parsed::Run: break;
-    }
-    int columns = formats::DefaultColumns;
-    if (!columnsText.empty() && !command::Number(columnsText, 1, formats::MaxColumns, columns)) {
-        std::fprintf(stderr, "set2png: --columns takes 1 to 20, not \"%s\"\n", columnsText.c_str());
-        return command::Misused;
-    }
-    int side = 0;
-    if (!sizeText.empty() && !command::Number(sizeText, 1, formats::MaxPreviewSide, side)) {
-        std::fprintf(stderr, "set2png: --size takes 1 to %d, not \"%s\"\n", formats::MaxPreviewSide, sizeText.c_str());
-        return command::Misused;
-    }
-
-    std::string why;
-    formats::SetBytes set;
-    if (!command::ReadExact(in, set.data(), set.size(), "a set file", why)) return command::Fail(Program, in, why);
-    std::vector<std::uint8_t> png;
-    pngfile::Image sheet = formats::SheetFromSet(set, columns, transparent);
-    if (side != 0) sheet = formats::Fitted(sheet, side);
-    if (!pngfile::Write(sheet, png, why) || !command::Save(out, png, why))
-        return command::Fail(Program, out, why);
-    return command::Written;
+    int columns = layouts::DefaultColumns, side = 0;
+    const auto job = [&](tool::Run& run) {
+        std::string why;
+        layouts::SetBytes set;
+        if (!run.ReadExact(run.in, set.data(), set.size(), "a set file", why)) return run.Fail(run.in, why);
+        image::Image sheet = layouts::SheetFromSet(set, columns, transparent);
+        if (side != 0) sheet = layouts::Fitted(sheet, side);
+        std::vector<std::uint8_t> png;
+        if (!pngfile::Write(sheet, png, why) || !run.Save(run.out, png, why)) return run.Fail(run.out, why);
+        return tool::Written;
+    };
+    return tool::Main(argc, argv, Program,
+                      {{"--columns", 1, layouts::MaxColumns, &columns},
+                       {"--transparent", &transparent},
+                       {"--size", 1, layouts::MaxPreviewSide, &side}},
+                      job);
 }

@@ -31,12 +31,12 @@ constexpr const char* InstalledFolder = "../share/tiledit";
 // always taken it, else the copy installed with the program; empty when
 // neither is there.
 std::string FontPath() {
-    using pc::host::Exists;
-    if (const std::string here = pc::files::AsThePcFindsIt(FontFileName); Exists(here)) return here;
-    const std::string folder = pc::host::ProgramFolder();
+    using host::Exists;
+    if (const std::string here = host::files::AsThePcFindsIt(FontFileName); Exists(here)) return here;
+    const std::string folder = host::ProgramFolder();
     if (folder.empty()) return "";
     const std::string installed =
-        pc::files::AsThePcFindsIt(pc::host::JoinedPath(folder, std::string(InstalledFolder) + "/" + FontFileName));
+        host::files::AsThePcFindsIt(host::JoinedPath(folder, std::string(InstalledFolder) + "/" + FontFileName));
     return Exists(installed) ? installed : "";
 }
 
@@ -60,10 +60,10 @@ void LoadFont() {
     std::size_t got = 0;
     const std::string path = FontPath();
     int error = 0;
-    pc::files::File file;
-    if (!path.empty() && (error = pc::files::OpenReadOnly(path, file)) == 0) {
-        error = pc::files::Read(file, FontData, FontBytes, got);
-        pc::files::Close(file);
+    host::files::File file;
+    if (!path.empty() && (error = host::files::OpenReadOnly(path, file)) == 0) {
+        error = host::files::Read(file, FontData, FontBytes, got);
+        host::files::Close(file);
     }
     got = std::min<std::size_t>(got, FontBytes);
     // A missing or short file would leave glyphs of noise; the program's own

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/printable.h"
+
 namespace names {
 
 // Bytes a UTF-8 sequence announces by its lead byte; 0 for a byte that
@@ -21,17 +23,8 @@ constexpr std::size_t SequenceLength(unsigned char lead) {
 
 constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The name as a terminal should get it: control bytes would drive the
-// terminal (an Esc could repaint it), so they are shown as '?'. The name
-// itself keeps them; it is the file's name.
-inline std::string Printable(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = '?';
-    }
-    return shown;
-}
+// The name as a terminal should get it: the one rule of every program.
+using host::Printable;
 
 // The first `limit` bytes of the text. The cut is made in bytes; a UTF-8
 // character that it splits would leave a name the user never typed, so such

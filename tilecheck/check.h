@@ -38,10 +38,46 @@ constexpr int Floor = 4;
 constexpr int Shows = 100;  // the score at which a seam shows: 1.00
 int SeamScore(const Tile& a, const Tile& b, Side side, const Palette& palette);
 
+// The score as the fraction it is, num / den, before rounding: the sums
+// over the 20 pairs of a line, max(0, across - inside) / (inside + 20 Floor).
+struct Exact {
+    int num = 0, den = 1;
+    int Hundredths() const { return (200 * num + den) / (2 * den); }  // rounded half up
+};
+
+// Scores of many seams with one table of colour distances: the distance
+// of two palette indices is worked out once.
+class Scorer {
+public:
+    explicit Scorer(const Palette& palette);
+    // Each tile's strongest line inside, across the seam's direction: a sum
+    // over the 20 pairs of two neighbouring columns (rows, below).
+    int Inside(const Tile& t, Side side);
+    // A beside B: with their Inside() already known.
+    Exact Score(const Tile& a, int insideA, const Tile& b, int insideB, Side side);
+    Exact Score(const Tile& a, const Tile& b, Side side) { return Score(a, Inside(a, side), b, Inside(b, side), side); }
+
+private:
+    int Distance(std::uint8_t p, std::uint8_t q);
+    const Palette& palette_;
+    std::vector<std::int16_t> known_;
+};
+
 // "12.34"
 std::string ScoreText(int hundredths);
-// A score written with at most two decimals ("1", "0.5", "0.25").
-bool ParseScore(const std::string& text, int& hundredths);
+
+// A threshold: any decimal number, kept as its digits so that a score is
+// compared with it exactly ("2.665", "11.000", "0.5").
+struct Threshold {
+    std::string whole = "0";  // without leading zeros
+    std::string part;         // the decimals, without trailing zeros
+    // Shown with at least two decimals, as scores are.
+    std::string Text() const;
+    friend bool operator<(const Threshold& x, const Threshold& y);
+};
+bool ParseThreshold(const std::string& text, Threshold& threshold);
+// Whether the unrounded score is above the threshold.
+bool Above(const Exact& score, const Threshold& threshold);
 
 // --- Twins: the eight arrangements that the editor's commands reach, each
 // as the commands that make it, shortest first.
@@ -63,6 +99,8 @@ struct Findings {
     std::array<bool, tileset::TileCount> empty{};
     // score[side][a][b]: B beside A on that side; only for non-empty tiles.
     std::array<std::array<std::array<int, tileset::TileCount>, tileset::TileCount>, 2> score{};
+    // The wraps' scores unrounded, wrap[side][t]: a tile beside itself.
+    std::array<std::array<Exact, tileset::TileCount>, 2> wrap{};
     std::vector<Twin> twins;
 
     int Score(Side side, int a, int b) const { return score[static_cast<int>(side)][a][b]; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "pngtools/formats.h"
+#include "tool/layouts.h"
 #include "tileops/nearest.h"
 
 namespace picture {
@@ -66,7 +66,7 @@ std::array<std::uint8_t, 256> Entries(const tilecheck::Tiles& tiles, const Palet
 }
 
 struct Canvas {
-    pngfile::Image& image;
+    image::Image& image;
 
     // A rectangle in picture pixels.
     void Fill(int x, int y, int width, int height, std::uint8_t index) {
@@ -77,17 +77,31 @@ struct Canvas {
 
 }  // namespace
 
-pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
-                    int scale) {
+Sheet Blank(const tilecheck::Tiles& tiles, const Palette& palette, std::uint32_t width, std::uint32_t height) {
     std::vector<editorpalette::Rgb> colours;
-    const auto entry = Entries(tiles, palette, colours);
-    pngfile::Image image;
-    image.width = static_cast<std::uint32_t>(Width * scale);
-    image.height = static_cast<std::uint32_t>(Height * scale);
-    for (const auto& c : colours) image.palette.push_back({formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue)});
-    const auto marker = [&](Marker m) { return static_cast<std::uint8_t>(colours.size() + m); };
-    image.palette.insert(image.palette.end(), MarkerColours.begin(), MarkerColours.end());
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, marker(Background));
+    Sheet sheet;
+    sheet.entry = Entries(tiles, palette, colours);
+    sheet.image.width = width;
+    sheet.image.height = height;
+    for (const auto& c : colours)
+        sheet.image.palette.push_back({layouts::To8(c.red), layouts::To8(c.green), layouts::To8(c.blue)});
+    sheet.markers = static_cast<std::uint8_t>(colours.size());
+    sheet.image.palette.insert(sheet.image.palette.end(), MarkerColours.begin(), MarkerColours.end());
+    sheet.image.pixels.assign(static_cast<std::size_t>(width) * height, sheet.Marked(Background));
+    return sheet;
+}
+
+void Fill(image::Image& image, int x, int y, int width, int height, std::uint8_t index) {
+    Canvas{image}.Fill(x, y, width, height, index);
+}
+
+image::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings, const Palette& palette,
+                    int scale) {
+    Sheet sheet = Blank(tiles, palette, static_cast<std::uint32_t>(Width * scale),
+                        static_cast<std::uint32_t>(Height * scale));
+    image::Image& image = sheet.image;
+    const auto& entry = sheet.entry;
+    const auto marker = [&](Marker m) { return sheet.Marked(m); };
     Canvas canvas{image};
 
     std::array<bool, TileCount> hasTwin{};
@@ -120,7 +134,7 @@ pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& fi
             canvas.Fill(x0 + Tiling * s + s, y0 - 2 * s, s, outer, marker(Twin));
         }
     }
-    return image;
+    return std::move(sheet.image);
 }
 
 }  // namespace picture

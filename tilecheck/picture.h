@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pngtools/pngfile.h"
+#include "image/image.h"
 #include "tilecheck/check.h"
 
 namespace picture {
@@ -29,7 +29,7 @@ static_assert(Columns * Rows == tileset::TileCount);
 // The marker colours follow the colours the tiles show, in this order, as
 // the last entries of the palette.
 enum Marker { Background, Seam, Twin, MarkerCount };
-constexpr std::array<pngfile::Colour, MarkerCount> MarkerColours = {{
+constexpr std::array<image::Colour, MarkerCount> MarkerColours = {{
     {128, 128, 128},  // between and around the cells
     {255, 0, 255},    // over the pixels on both sides of a wrap seam that shows
     {255, 255, 0},    // a frame around a tile that has a twin
@@ -39,7 +39,22 @@ constexpr std::array<pngfile::Colour, MarkerCount> MarkerColours = {{
 constexpr int CellX(int t) { return Border + (t % Columns) * (Tiling + Gap); }
 constexpr int CellY(int t) { return Border + (t / Columns) * (Tiling + Gap); }
 
-pngfile::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings,
+// A picture of the set's colours and the markers, all of it the background:
+// `entry` gives each palette index of the tiles its entry in the picture.
+// One entry a colour, in the order of the lowest index that shows it; past
+// the room for them, the rarest colours take the nearest that has one.
+struct Sheet {
+    image::Image image;
+    std::array<std::uint8_t, 256> entry{};
+    std::uint8_t markers = 0;  // the first marker's entry
+    std::uint8_t Marked(Marker m) const { return static_cast<std::uint8_t>(markers + m); }
+};
+Sheet Blank(const tilecheck::Tiles& tiles, const tilecheck::Palette& palette, std::uint32_t width,
+            std::uint32_t height);
+// A rectangle in picture pixels.
+void Fill(image::Image& image, int x, int y, int width, int height, std::uint8_t index);
+
+image::Image Draw(const tilecheck::Tiles& tiles, const tilecheck::Findings& findings,
                     const tilecheck::Palette& palette, int scale);
 
 }  // namespace picture

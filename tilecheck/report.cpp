@@ -125,20 +125,23 @@ std::string TwinLines(const Findings& f) {
 }
 
 bool ParseFailOn(const std::string& text, FailOn& failOn) {
-    failOn = FailOn{};
+    FailOn given;
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto comma = text.find(',', start);
         const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item == "twins" && !failOn.twins)
-            failOn.twins = true;
-        else if (item.rfind("seams=", 0) == 0 && !failOn.seams && tilecheck::ParseScore(item.substr(6), failOn.above))
-            failOn.seams = true;
+        if (item == "twins" && !given.twins)
+            given.twins = true;
+        else if (item.rfind("seams=", 0) == 0 && !given.seams && tilecheck::ParseThreshold(item.substr(6), given.above))
+            given.seams = true;
         else
             return false;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    if (given.seams && (!failOn.seams || given.above < failOn.above)) failOn.above = given.above;
+    failOn.seams = failOn.seams || given.seams;
+    failOn.twins = failOn.twins || given.twins;
     return true;
 }
 
@@ -146,14 +149,14 @@ std::string Failure(const Findings& f, const FailOn& failOn) {
     std::string seams, twins;
     for (int a = 0; a < TileCount && failOn.seams; ++a)
         for (Side side : tilecheck::Sides)
-            if (!f.empty[a] && f.Score(side, a, a) > failOn.above)
+            if (!f.empty[a] && tilecheck::Above(f.wrap[static_cast<int>(side)][a], failOn.above))
                 seams += (seams.empty() ? "" : ", ") + std::to_string(a) + " " + tilecheck::SideName(side) + " " +
                          ScoreText(f.Score(side, a, a));
     if (failOn.twins)
         for (const auto& twin : f.twins)
             twins += (twins.empty() ? "" : ", ") + std::to_string(twin.a) + " and " + std::to_string(twin.b);
     std::string why;
-    if (!seams.empty()) why = "wrap seams above " + ScoreText(failOn.above) + ": " + seams;
+    if (!seams.empty()) why = "wrap seams above " + failOn.above.Text() + ": " + seams;
     if (!twins.empty()) why += (why.empty() ? "" : "; ") + ("twins: " + twins);
     return why;
 }

@@ -14,12 +14,14 @@ std::string PairLines(const tilecheck::Findings& findings);
 // One line a pair of twins: "A\tB\tcommands".
 std::string TwinLines(const tilecheck::Findings& findings);
 
-// --fail-on seams=X, twins, or both joined by a comma.
+// --fail-on seams=X, twins, or both joined by a comma. Given more than
+// once, the gates add up: of several thresholds the lowest holds.
 struct FailOn {
     bool seams = false;
-    int above = 0;  // hundredths
+    tilecheck::Threshold above;
     bool twins = false;
 };
+// One --fail-on's value added to the gates.
 bool ParseFailOn(const std::string& text, FailOn& failOn);
 // Why the run fails, in a few words; empty when it does not.
 std::string Failure(const tilecheck::Findings& findings, const FailOn& failOn);

@@ -1,8 +1,5 @@
 #include "tileset/tileset.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -24,9 +21,16 @@ std::string BlockName = "blank";
 
 namespace {
 
+// The set file named by KeepLongFile, and the SetName it was given.
+struct LongFile {
+    std::string stem;
+    std::string name;
+};
+LongFile Long;
+
 // Found as the PC found it: DRAWN.set is the set "drawn" when it is the one
 // such file, and a save writes it under its own name.
-std::string SetFileName() { return pc::files::AsThePcFindsIt(SetName + ".set"); }
+std::string SetFileName() { return host::files::AsThePcFindsIt(SetStem() + ".set"); }
 
 // What the set file held when it was last loaded or saved (the blank set
 // before either), and how much of the set it covered: the rescue, the
@@ -38,19 +42,6 @@ volatile std::size_t StoredBytes = SetFileBytes;
 // middle of it. Fixed memory, so that a handler may read it.
 std::array<std::uint8_t, SetFileBytes> BeforeChange{};
 volatile std::sig_atomic_t ChangeDepth = 0;
-
-// Holds back the signals that end the program while the stored copy is
-// half written: a rescue then would compare against a mixture.
-struct EndingSignalsHeld {
-    sigset_t previous;
-    EndingSignalsHeld() {
-        const sigset_t ending = pc::EndingSignals();
-        pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    }
-    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-};
 
 // Copies and compares for a signal handler: loads and stores only, no
 // library call, a word at a time (the recovery file's look runs them before
@@ -79,7 +70,8 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, int n) {
 }  // namespace
 
 void NoteStored(std::size_t covered) {
-    EndingSignalsHeld held;
+    // A rescue in the middle would compare against a mixture.
+    const pc::EndingSignalsHeld held;
     for (int t = 0; t < TileCount; ++t) std::copy(TileSet[t]->begin(), TileSet[t]->end(), Stored.begin() + t * TileBytes);
     StoredBytes = covered < SetFileBytes ? covered : SetFileBytes;
 }
@@ -140,7 +132,12 @@ void TileSetInit() {
     DrawColour = 100;
     SetName = "Default";
     BlockName = "blank";
+    Long = LongFile{};
 }
+
+void KeepLongFile(const std::string& stem) { Long = LongFile{stem, SetName}; }
+
+std::string SetStem() { return !Long.stem.empty() && SetName == Long.name ? Long.stem : SetName; }
 
 void AllocateTileSet() {
     ChangeDepth = 0;
@@ -167,8 +164,8 @@ void LoadSet(bool& found) {
     found = false;
     // Read-only: a set that may be read is loaded, whether or not it may be
     // written; only a regular file counts as found.
-    pc::files::File file;
-    if (pc::files::OpenReadOnly(SetFileName(), file) != 0) return;
+    host::files::File file;
+    if (host::files::OpenReadOnly(SetFileName(), file) != 0) return;
     found = true;
     BeginChange();
     // A short file fills what it covers; the rest keeps the pixels it had.
@@ -176,11 +173,11 @@ void LoadSet(bool& found) {
     bool whole = true;
     for (int t = 0; t < TileCount; ++t) {
         std::size_t got = 0;
-        pc::files::Read(file, TileSet[t]->data(), TileBytes, got);
+        host::files::Read(file, TileSet[t]->data(), TileBytes, got);
         if (whole) covered += got;
         if (got < TileBytes) whole = false;
     }
-    pc::files::Close(file);
+    host::files::Close(file);
     NoteStored(covered);
     EndChange();
 }
@@ -191,7 +188,7 @@ void SaveSet(bool& saved) {
     std::array<std::uint8_t, SetFileBytes> bytes;
     for (int t = 0; t < TileCount; ++t)
         for (int i = 0; i < TileBytes; ++i) bytes[t * TileBytes + i] = (*TileSet[t])[i];
-    saved = pc::files::SaveWhole(SetFileName(), bytes.data(), bytes.size()) == 0;
+    saved = host::files::SaveWhole(SetFileName(), bytes.data(), bytes.size()) == 0;
     if (saved) NoteStored();
 }
 

@@ -21,6 +21,15 @@ extern std::uint8_t DrawColour;
 extern std::string SetName;    // 1..8 characters
 extern std::string BlockName;  // "blank" at start-up
 
+// A set file whose name is longer than SetName holds (a set opened by its
+// path): `stem` is its name without ".set", and SetName is already the
+// first characters of it. The file stays the set's for as long as SetName
+// keeps that value; a name typed in the field is a set file of its own, as
+// always. Cleared by TileSetInit.
+void KeepLongFile(const std::string& stem);
+// The set file's name without ".set": that stem while it holds, else SetName.
+std::string SetStem();
+
 inline Tile& Current() { return *TileSet[CurrentTile]; }
 inline std::uint8_t& Pixel(Tile& t, int c, int r) { return t[r * TileSide + c]; }
 

@@ -3,10 +3,13 @@
 # Usage: tools/deps.sh build|test
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+build_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libzstd-dev libpugixml-dev libsimdjson-dev)
+# The page (tools/web.sh) is built and driven in Chromium by the tests only:
+# emscripten and node-acorn build it, the rest drive it.
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick netpbm python3 python3-pil
                clang time hyperfine jq desktop-file-utils dpkg-dev lintian libpng-tools acl e2fsprogs tmux
-               appstream zsh fish shared-mime-info libglib2.0-bin)
+               appstream zsh fish shared-mime-info libglib2.0-bin tiled zstd
+               emscripten node-acorn chromium chromium-driver python3-selenium)
 
 missing_of() {
   for p in "$@"; do

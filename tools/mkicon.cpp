@@ -16,23 +16,27 @@
 #include <string>
 #include <vector>
 
-#include "tileset/tileset.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
-#include "pngtools/pngfile.h"
+#include "platform/host/printable.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
+#include "tileset/tileset.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
+
+constexpr const char* Usage = "usage: mkicon <set file> <tile 0..19> <folder> <size>...\n";
+constexpr tool::Program Program = {"mkicon", Usage, "", tool::Names::Free};
 
 constexpr std::uint8_t FrameColour = 64;  // the darkest grey of the chooser
 
 // The tile repeated over the square, in the editor's palette; index 0, the
 // tile background, is see-through.
-pngfile::Image Draw(const tileset::Tile& tile, int size) {
-    pngfile::Image icon;
+image::Image Draw(const tileset::Tile& tile, int size) {
+    image::Image icon;
     icon.width = icon.height = static_cast<std::uint32_t>(size);
     for (const editorpalette::Rgb& c : editorpalette::EditorPalette)
-        icon.palette.push_back({formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue)});
+        icon.palette.push_back({layouts::To8(c.red), layouts::To8(c.green), layouts::To8(c.blue)});
     icon.alpha = {0};
     const int scale = std::max(1, (size + tileset::TileSide / 2) / tileset::TileSide);
     const int frame = std::max(1, size / 32);
@@ -49,41 +53,42 @@ pngfile::Image Draw(const tileset::Tile& tile, int size) {
     return icon;
 }
 
-bool WritePng(const std::filesystem::path& path, const pngfile::Image& icon) {
+bool WritePng(const tool::Run& run, const std::filesystem::path& path, const image::Image& icon) {
     std::vector<std::uint8_t> png;
     std::string why;
-    return pngfile::Write(icon, png, why) && command::Save(path.string(), png, why);
+    return pngfile::Write(icon, png, why) && run.Save(path.string(), png, why);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: mkicon <set file> <tile 0..19> <folder> <size>...\n");
-        return 2;
+int MakeIcons(tool::Run& run) {
+    const std::vector<std::string>& args = run.names;
+    if (args.size() < 4) {
+        std::fprintf(stderr, "%s", Usage);
+        return tool::Misused;
     }
-    const int number = std::atoi(argv[2]);
-    std::ifstream in(argv[1], std::ios::binary);
+    const int number = std::atoi(args[1].c_str());
+    run.Reading(args[0]);
+    std::ifstream in(args[0], std::ios::binary);
     tileset::Tile tile{};
     in.seekg(static_cast<std::streamoff>(number) * tileset::TileBytes);
     if (number < 0 || number >= tileset::TileCount ||
         !in.read(reinterpret_cast<char*>(tile.data()), static_cast<std::streamsize>(tile.size()))) {
-        std::fprintf(stderr, "mkicon: %s: no tile %s\n", argv[1], argv[2]);
-        return 1;
+        return run.Fail(args[0], "no tile " + args[1]);
     }
-    for (int a = 4; a < argc; ++a) {
-        const int size = std::atoi(argv[a]);
+    for (std::size_t a = 3; a < args.size(); ++a) {
+        const int size = std::atoi(args[a].c_str());
         if (size < 1 || size > 1024) {
-            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", argv[a]);
-            return 2;
+            std::fprintf(stderr, "mkicon: size %s is not 1..1024\n", host::Printable(args[a]).c_str());
+            return tool::Misused;
         }
-        const auto folder = std::filesystem::path(argv[3]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        const auto folder = std::filesystem::path(args[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error || !WritePng(folder / "tiledit.png", Draw(tile, size))) {
-            std::fprintf(stderr, "mkicon: %s: cannot be written\n", (folder / "tiledit.png").c_str());
-            return 1;
-        }
+        if (error || !WritePng(run, folder / "tiledit.png", Draw(tile, size)))
+            return run.Fail((folder / "tiledit.png").string(), "cannot be written");
     }
-    return 0;
+    return tool::Written;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tool::Main(argc, argv, Program, {}, MakeIcons); }

@@ -19,22 +19,27 @@
 #include "platform/window/placement.h"
 #include "tileset/tileset.h"
 #include "platform/host/headless.h"
+#include "platform/host/printable.h"
 #include "platform/pc/install.h"
 #include "platform/pc/pc.h"
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
 #include "screen/console.h"
 #include "screen/editorscreen.h"
 #include "screen/font.h"
 #include "screen/video.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace {
+
+constexpr const char* Usage =
+    "usage: screenshot <set file> <out.png> [tile number 0..19] [sharp|nearest|whole]\n";
+constexpr tool::Program Program = {"screenshot", Usage, "", tool::Names::Free};
 
 constexpr int Width = 960;
 constexpr int Height = 720;
 
 // An 8-bit RGB PNG: the mixed pixels of sharp scaling need more than a palette.
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, std::string& why) {
+bool WritePng(const tool::Run& run, const std::string& path, const std::vector<std::uint8_t>& rgb, std::string& why) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = Width;
@@ -51,30 +56,30 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, std
         return false;
     }
     png.resize(size);
-    return command::Save(path, png, why);
+    return run.Save(path, png, why);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: screenshot <set file> <out.png> [tile number 0..19] [sharp|nearest|whole]\n");
-        return 2;
+int Draw(tool::Run& run) {
+    const std::vector<std::string>& args = run.names;
+    if (args.size() < 2 || args.size() > 4) {
+        std::fprintf(stderr, "%s", Usage);
+        return tool::Misused;
     }
     pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
-    if (argc == 5 && !pc::placement::ScalingFromName(argv[4], scaling)) {
-        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", argv[4]);
-        return 2;
+    if (args.size() == 4 && !pc::placement::ScalingFromName(args[3], scaling)) {
+        std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", host::Printable(args[3]).c_str());
+        return tool::Misused;
     }
-    const std::filesystem::path set = std::filesystem::absolute(argv[1]);
-    const std::filesystem::path out = std::filesystem::absolute(argv[2]);
-    const int tile = argc >= 4 ? std::atoi(argv[3]) : 0;
+    const std::filesystem::path set = std::filesystem::absolute(args[0]);
+    const std::filesystem::path out = std::filesystem::absolute(args[1]);
+    run.Reading(set.string());
+    const int tile = args.size() >= 3 ? std::atoi(args[2].c_str()) : 0;
     if (tile < 0 || tile >= tileset::TileCount) {
         std::fprintf(stderr, "screenshot: tile number %d is not 0..19\n", tile);
-        return 2;
+        return tool::Misused;
     }
 
-    pc::Install(pc::MakeHeadlessBackend(nullptr));
+    pc::Install(host::MakeHeadlessBackend(nullptr));
     video::VideoInit();
     console::ConsoleInit();
     font::LoadFont();
@@ -86,8 +91,8 @@ int main(int argc, char** argv) {
     bool found = false;
     tileset::LoadSet(found);
     if (!found) {
-        std::fprintf(stderr, "screenshot: %s cannot be opened\n", set.c_str());
-        return 1;
+        std::fprintf(stderr, "screenshot: %s cannot be opened\n", host::Printable(set.string()).c_str());
+        return tool::Failed;
     }
     tileset::CurrentTile = static_cast<std::uint8_t>(tile);
 
@@ -99,8 +104,8 @@ int main(int argc, char** argv) {
     for (int e = 0; e < 256; ++e) {
         std::uint8_t r, g, b;
         video::GetPal(static_cast<std::uint8_t>(e), r, g, b);
-        colours[e] = 0xFF000000u | std::uint32_t{formats::To8(r)} << 16 | std::uint32_t{formats::To8(g)} << 8 |
-                     formats::To8(b);
+        colours[e] = 0xFF000000u | std::uint32_t{layouts::To8(r)} << 16 | std::uint32_t{layouts::To8(g)} << 8 |
+                     layouts::To8(b);
     }
     const std::uint8_t* frame = pc::VideoMemory();
     std::vector<std::uint32_t> argb(pc::FrameBytes);
@@ -117,13 +122,14 @@ int main(int argc, char** argv) {
         rgb.push_back(static_cast<std::uint8_t>(c));
     }
     std::string why;
-    if (!WritePng(out.string(), rgb, why)) {
-        std::fprintf(stderr, "screenshot: %s: %s\n", out.c_str(), why.c_str());
-        return 1;
-    }
+    if (!WritePng(run, out.string(), rgb, why)) return run.Fail(out.string(), why);
 
     font::FreeFont();
     tileset::ReleaseTileSet();
     video::VideoExit();
-    return 0;
+    return tool::Written;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tool::Main(argc, argv, Program, {}, Draw); }

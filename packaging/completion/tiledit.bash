@@ -51,18 +51,21 @@ png2btm   --help        -                  show the usage
 png2btm   --version     -                  show the version
 png2btm   1             files=.png         the 320x200 PNG
 png2btm   2             files=.btm         the picture to write
-palconv   --format      words=gpl/jasc/act/vga/raw/paintnet/hex/png  the kind to write
-palconv   --in-format   words=gpl/jasc/act/vga/raw/paintnet/hex/png/pcx  the kind to read
+palconv   --format      words=gpl/jasc/act/vga/raw/paintnet/hex/png/btm  the kind to write
+palconv   --in-format   words=gpl/jasc/act/vga/raw/paintnet/hex/png/btm/pcx  the kind to read
 palconv   --help        -                  show the usage
 palconv   --version     -                  show the version
 palconv   1             words=editor+files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the palette to read
-palconv   2             files=.gpl/.pal/.act/.txt/.hex/.png  the palette file to write
+palconv   2             files=.gpl/.pal/.act/.txt/.hex/.png/.btm  the palette file to write
 tilecheck --pairs       -                  one line a pair
 tilecheck --twins       -                  one line a pair of twins
 tilecheck --png         files=.png         a marked picture
 tilecheck --scale       numbers=1-4        the picture scale
 tilecheck --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
 tilecheck --fail-on     words=seams=/twins/twins,seams=  exit 1 on seams or twins
+tilecheck --map         files=.tmx/.tmj/.json/.csv  a Tiled map that uses the set
+tilecheck --tileset     value              the tileset of the map that is the set
+tilecheck --replace-twins files=.tmx/.tmj  a copy of the map without its twins
 tilecheck --help        -                  show the usage
 tilecheck --version     -                  show the version
 tilecheck 1             files=.set         the set
@@ -75,6 +78,13 @@ set2pcx   --help        -                  show the usage
 set2pcx   --version     -                  show the version
 set2pcx   1             files=.set         the set
 set2pcx   2             files=.PCX         the PCX to write
+set2tsx   --palette     files=.gpl/.pal/.act/.txt/.hex/.png/.btm/.PCX  the colours of a palette file
+set2tsx   --transparent -                  colour 0 transparent
+set2tsx   --format      words=xml/json     the kind of tileset
+set2tsx   --help        -                  show the usage
+set2tsx   --version     -                  show the version
+set2tsx   1             files=.set         the set
+set2tsx   2             files=.tsx/.tsj    the tileset to write
 '
 
 # The lines of the description for PROGRAM, as "slot kind meaning".
@@ -300,7 +310,13 @@ _tiledit_quote() {
     local rest=${1:${#KEPT}}
     case $QUOTE in
         "'") rest=${rest//\'/\'\\\'\'} ;;
-        '"') rest=${rest//\\/\\\\} rest=${rest//\$/\\\$} rest=${rest//\`/\\\`} rest=${rest//\"/\\\"} ;;
+        '"')
+            rest=${rest//\\/\\\\} rest=${rest//\$/\\\$} rest=${rest//\`/\\\`} rest=${rest//\"/\\\"}
+            # Where history expansion is on, it takes a "!" even inside
+            # double quotes, and a backslash there would stay in the word:
+            # as bash's own completion does, the "!" is quoted with a
+            # backslash, outside the quotes.
+            [[ $- == *H* ]] && rest=${rest//!/\"\\!\"} ;;
         *) [[ -n $rest ]] && printf -v rest '%q' "$rest" ;;
     esac
     REPLY=$rest
@@ -323,4 +339,4 @@ _tiledit_complete() {
     return 0
 }
 
-complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx
+complete -F _tiledit_complete tiledit pcx2btm set2png png2set btm2png png2btm palconv tilecheck btm2pcx set2pcx set2tsx

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/host/boot.h"
 #include "platform/host/closing.h"
@@ -18,16 +19,24 @@
 #include "platform/host/headless.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
+#include "platform/pc/pc.h"
 #include "platform/host/save.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
 bool realTime = false;
 bool noKeys = false;  // Boot failed because nothing could give a key
+// The line for a run that goes on without keys until it needs one.
+std::string noKeysLine;
+
+void EndForWantOfKeys() {
+    std::fputs(noKeysLine.c_str(), stderr);
+    pc::Terminate(NoKeysExitCode);
+}
 
 bool SameWord(const char* a, const char* b) {
     for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -45,7 +54,7 @@ bool NoWindowWanted() {
     return driver != nullptr && (SameWord(driver, "dummy") || SameWord(driver, "offscreen"));
 }
 
-void OnBreak(int) { input::PushBreak(); }
+void OnBreak(int) { pc::input::PushBreak(); }
 
 // Killed, or the terminal went away. A signal for the process may land in a
 // thread of a library (the sound's); the end belongs to the main thread,
@@ -56,13 +65,13 @@ void OnEnd(int signal) {
         syscall(SYS_tgkill, process, process, signal);
         return;
     }
-    EndFromOutside(signal, 128 + signal);
+    pc::EndFromOutside(signal, 128 + signal);
 }
 
 // A crash keeps the tiles as a kill does and still leaves a usable
 // terminal; the signal then does what it would have.
 void OnCrash(int signal) {
-    SaveBeforeCrash(signal);
+    pc::SaveBeforeCrash(signal);
     terminal::Restore();
     raise(signal);  // the handler was reset on entry
 }
@@ -94,7 +103,7 @@ void OnStop(int) {
     raise(SIGTSTP);  // held until unblocked: the stop comes there
     pthread_sigmask(SIG_UNBLOCK, &stop, &before);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    Handle(SIGTSTP, OnStop, SA_RESTART, EndingSignals());
+    Handle(SIGTSTP, OnStop, SA_RESTART, pc::EndingSignals());
     terminal::Resume();
     errno = savedErrno;
 }
@@ -102,7 +111,7 @@ void OnStop(int) {
 void InstallSignalHandlers() {
     Handle(SIGINT, OnBreak, SA_RESTART);
     // One end at a time: a second signal waits until the first has done its work.
-    const sigset_t ending = EndingSignals();
+    const sigset_t ending = pc::EndingSignals();
     for (int signal = 1; signal < NSIG; ++signal)
         if (sigismember(&ending, signal) == 1) Handle(signal, OnEnd, 0, ending);
     Handle(SIGTSTP, OnStop, SA_RESTART, ending);
@@ -157,13 +166,13 @@ Stdin ClassifyStdin() {
 
 bool RealTime() { return realTime; }
 
-bool Boot(const char* programName, const WindowSettings& window) {
+bool Boot(const char* programName, const pc::WindowSettings& window, KeysNeeded keys) {
     const Stdin in = ClassifyStdin();
     KeepStandardDescriptorsOpen();
     const bool keyScript = in == Stdin::Script;
-    std::unique_ptr<Backend> backend;
-    NoWindow failure;
-    if (!NoWindowWanted()) backend = OpenDesktopBackend(window, &failure);
+    std::unique_ptr<pc::Backend> backend;
+    pc::NoWindow failure;
+    if (!NoWindowWanted()) backend = pc::OpenDesktopBackend(window, &failure);
     if (backend == nullptr) {
         const char* why = failure.why.empty() ? "cannot open one" : failure.why.c_str();
         if (in == Stdin::Nothing) {
@@ -171,12 +180,15 @@ bool Boot(const char* programName, const WindowSettings& window) {
             const std::string reason = NoWindowWanted()     ? std::string("SDL_VIDEODRIVER asks for none")
                                        : failure.noBackend ? std::string("cannot load the window module: ") + why
                                                            : std::string(why);
-            std::fprintf(stderr, "%s: no window (%s), and standard input is neither a terminal nor a key script\n",
-                         programName, reason.c_str());
-            noKeys = true;
-            return false;
+            noKeysLine = std::string(programName) + ": no window (" + reason +
+                         "), and standard input is neither a terminal nor a key script\n";
+            if (keys == KeysNeeded::AtStart) {
+                std::fputs(noKeysLine.c_str(), stderr);
+                noKeys = true;
+                return false;
+            }
         }
-        if (failure.noBackend) {
+        if (failure.noBackend && in != Stdin::Nothing) {
             const char* instead = in == Stdin::Terminal ? "set SDL_VIDEODRIVER=dummy to run without a window"
                                                         : "going on without a window";
             std::fprintf(stderr, "%s: cannot load the window module: %s; %s\n", programName, why, instead);
@@ -187,15 +199,17 @@ bool Boot(const char* programName, const WindowSettings& window) {
                              programName, why);
             if (!NoWindowWanted()) return false;
         }
-        // A key script needs nobody to look at it.
+        // A key script needs nobody to look at it, nor a run that ends at its first key.
         backend = MakeHeadlessBackend(nullptr, /*echoConsole=*/true);
     }
+    const bool keysNever = in == Stdin::Nothing && !backend->ShowsPictures();
     // A person at a terminal or a window lives in real time; a key script
     // on a backend that shows nothing runs on the backend's virtual clock.
-    realTime = !keyScript || backend->ShowsPictures();
+    realTime = !(keyScript || keysNever) || backend->ShowsPictures();
 
     // The key script ends when standard input does; the terminal never ends.
-    Install(std::move(backend), Script::Open());
+    pc::Install(std::move(backend), keysNever ? Script{} : Script::Open());
+    if (keysNever) pc::SetNoKeysEnd(EndForWantOfKeys);
     // Both ways back, the normal end (ProgramEnd returned from main, exit)
     // and the signals, are in place before the terminal goes raw: a signal
     // that came in between would leave it raw behind the process.
@@ -205,11 +219,11 @@ bool Boot(const char* programName, const WindowSettings& window) {
         EnableStdinScript();
     } else if (in == Stdin::Terminal) {
         terminal::EnterRawMode();
-        EnableTerminalInput();
+        pc::EnableTerminalInput();
     }
     return true;
 }
 
 int BootFailureExitCode() { return noKeys ? NoKeysExitCode : NoDisplayExitCode; }
 
-}  // namespace pc
+}  // namespace host

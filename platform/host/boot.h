@@ -4,7 +4,7 @@
 
 #include "platform/window/settings.h"
 
-namespace pc {
+namespace host {
 
 constexpr int NoDisplayExitCode = 250;
 // No window, no terminal and no key script: nothing could ever type a key.
@@ -22,7 +22,14 @@ constexpr int NoKeysExitCode = 252;
 // Returns false, after one line on standard error, when a run at a terminal
 // has no display, or a run without terminal and script no window; the exit
 // code for it is BootFailureExitCode().
-bool Boot(const char* programName, const WindowSettings& window);
+//
+// A program that has work to do before its first key (pcx2btm: a picture
+// that is not there needs no key to say so) asks for KeysNeeded::WhenRead:
+// without window, terminal and script it then runs without a window, its
+// console on standard output, and the line and NoKeysExitCode come only
+// when it first needs a key.
+enum class KeysNeeded { AtStart, WhenRead };
+bool Boot(const char* programName, const pc::WindowSettings& window, KeysNeeded keys = KeysNeeded::AtStart);
 int BootFailureExitCode();
 
 // Whether the run that Boot started has a person in real time before it (a
@@ -30,4 +37,4 @@ int BootFailureExitCode();
 // backend that shows nothing and keeps virtual time. False before Boot.
 bool RealTime();
 
-}  // namespace pc
+}  // namespace host

@@ -2,6 +2,7 @@
 // close button, and the signals that end the process.
 #pragma once
 
+#include <pthread.h>
 #include <signal.h>
 
 namespace pc {
@@ -25,6 +26,22 @@ void SetSignalSave(SignalSave save);
 // real-time signals. SIGINT is the break; SIGPIPE and SIGXFSZ are ignored, so
 // that a write fails with an error instead; the crash signals re-raise.
 sigset_t EndingSignals();
+
+// Holds back the ending signals (with the break too, for a tool that ends
+// on it) for a few steps that a signal must not cut in two: its handler
+// would find them half done. The previous mask goes to `previous` when it
+// is given. Async-signal-safe.
+enum class WithBreak : bool { No, Yes };
+void HoldEndingSignals(sigset_t* previous, WithBreak withBreak = WithBreak::No);
+
+// The hold for the life of a scope; the mask of before comes back at its end.
+struct EndingSignalsHeld {
+    sigset_t previous;
+    explicit EndingSignalsHeld(WithBreak withBreak = WithBreak::No) { HoldEndingSignals(&previous, withBreak); }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 // The end of a run that the outside world asked for (a signal, a terminal
 // that hung up, a display that went away): the ending signals are held from

@@ -10,6 +10,7 @@
 #include "platform/window/desktop.h"
 #include "platform/window/desktop_module.h"
 #include "platform/host/host.h"
+#include "platform/host/state.h"
 #include "platform/pc/input.h"
 #include "platform/host/terminal.h"
 
@@ -19,8 +20,9 @@ namespace {
 
 constexpr DesktopHost Host = {
     input::PushKey,    input::PushBreak, input::PointerMoved, input::Buttons,  input::CloseRequested,
-    WatchedInputFd,    terminal::Write,  terminal::Colour,    terminal::Clear, keys::Entry,
-    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,
+    WatchedInputFd,    host::terminal::Write,  host::terminal::Colour,    host::terminal::Clear, keys::Entry,
+    keys::AltEntry,    keys::CtrlEntry,  keys::CharEntry,     EndFromOutside,  host::state::Read,
+    host::state::Keep,
 };
 
 bool Set(const char* name) {

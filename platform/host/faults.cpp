@@ -4,7 +4,7 @@
 
 #include "platform/host/fileparts.h"
 
-namespace pc::files {
+namespace host::files {
 
 namespace {
 
@@ -39,5 +39,5 @@ void ClearFaults() {
     detail::armedFaults = 0;
 }
 
-}  // namespace pc::files
+}  // namespace host::files
 

@@ -1,12 +1,12 @@
 // What the file services, the careful save and the fault injection share:
-// private to platform/host/files.cpp, save.cpp and faults.cpp.
+// private to platform/host/files.cpp, save.cpp, signalsafe.cpp and faults.cpp.
 #pragma once
 
 #include <sys/stat.h>
 
 #include "platform/host/files.h"
 
-namespace pc::files::parts {
+namespace host::files::parts {
 
 constexpr mode_t AnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -23,4 +23,4 @@ inline void Attach(File& file, int fd) {
     file.position = 0;
 }
 
-}  // namespace pc::files::parts
+}  // namespace host::files::parts

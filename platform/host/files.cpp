@@ -2,27 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "platform/host/fileparts.h"
 #include "platform/host/host.h"
+#include "platform/host/robust.h"
 
-namespace pc::files {
+namespace host::files {
 
 using parts::AnyWrite;
 using parts::Attach;
@@ -50,10 +44,7 @@ int OpenWith(const std::string& name, int flags, File& file) {
     } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
         return errno;
     }
-    int fd;
-    do {
-        fd = open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = robust::Open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     if (fstat(fd, &st) != 0) {
         const int error = errno;
@@ -100,10 +91,7 @@ int Read(File& file, void* into, std::size_t bytes, std::size_t& got) {
             file.position += n;
             continue;
         }
-        ssize_t n;
-        do {
-            n = pread(file.fd, file.buffer, sizeof file.buffer, static_cast<off_t>(pos));
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = robust::ReadAt(file.fd, file.buffer, sizeof file.buffer, static_cast<off_t>(pos));
         if (n < 0) return errno;
         file.bufferStart = pos;
         file.bufferFill = static_cast<std::uint64_t>(n);
@@ -119,9 +107,8 @@ int Write(File& file, const void* from, std::size_t bytes, std::size_t& put) {
     file.bufferFill = 0;
     const auto* in = static_cast<const std::uint8_t*>(from);
     while (put < bytes) {
-        const ssize_t n = pwrite(file.fd, in + put, bytes - put, static_cast<off_t>(file.position));
+        const ssize_t n = robust::WriteAt(file.fd, in + put, bytes - put, static_cast<off_t>(file.position));
         if (n < 0) {
-            if (errno == EINTR) continue;
             if (errno == ENOSPC) return 0;  // what fitted was stored: a short write
             return errno;
         }
@@ -234,4 +221,4 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-}  // namespace pc::files
+}  // namespace host::files

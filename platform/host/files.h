@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::files {
+namespace host::files {
 
 struct File {
     int fd = -1;
@@ -101,4 +101,4 @@ enum class Op { Open, Create, Read, Write, Seek, Flush, Close, Rename };
 void InjectFault(Op op, int error, int afterCalls = 0);
 void ClearFaults();
 
-}  // namespace pc::files
+}  // namespace host::files

@@ -9,11 +9,11 @@
 #include "platform/pc/pc.h"
 #include "platform/host/terminal.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
-struct Headless final : Backend {
+struct Headless final : pc::Backend {
     HeadlessRecord* record;
     bool echo;
     std::uint64_t now = 0;  // virtual microseconds
@@ -22,10 +22,10 @@ struct Headless final : Backend {
 
     void GraphicsMode(bool) override {}
 
-    void Present(const Picture& picture) override {
+    void Present(const pc::Picture& picture) override {
         if (record == nullptr) return;
         ++record->presents;
-        record->shownFrame.assign(picture.frame, picture.frame + FrameBytes);
+        record->shownFrame.assign(picture.frame, picture.frame + pc::FrameBytes);
         record->shownColours = *picture.colours;
         record->shownCursor = picture.cursorVisible;
         record->cursorX = picture.cursorX;
@@ -40,7 +40,7 @@ struct Headless final : Backend {
     // when the script has not come yet, rather than spin on an empty pipe.
     void Idle(std::uint32_t maxMicros) override {
         const std::uint32_t step = maxMicros < 1000 ? maxMicros : 1000;
-        const int input = echo ? WatchedInputFd() : -1;
+        const int input = echo ? pc::WatchedInputFd() : -1;
         if (input >= 0) {
             pollfd watched{input, POLLIN, 0};
             ::poll(&watched, 1, static_cast<int>(step / 1000));
@@ -73,8 +73,8 @@ struct Headless final : Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessRecord* record, bool echoConsole) {
+std::unique_ptr<pc::Backend> MakeHeadlessBackend(HeadlessRecord* record, bool echoConsole) {
     return std::make_unique<Headless>(record, echoConsole);
 }
 
-}  // namespace pc
+}  // namespace host

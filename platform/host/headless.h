@@ -11,7 +11,7 @@
 
 #include "platform/pc/backend.h"
 
-namespace pc {
+namespace host {
 
 struct HeadlessRecord {
     std::vector<std::uint16_t> tones;  // every speaker request in order; 0 is silence
@@ -28,6 +28,6 @@ struct HeadlessRecord {
 
 // `record` may be null; it must outlive the backend. `echoConsole` also
 // writes the console text to standard output (the real programs' headless runs).
-std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessRecord* record, bool echoConsole = false);
+std::unique_ptr<pc::Backend> MakeHeadlessBackend(HeadlessRecord* record, bool echoConsole = false);
 
-}  // namespace pc
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "platform/host/files.h"
 
-namespace pc::host {
+namespace host {
 
 namespace {
 
@@ -137,4 +137,4 @@ bool FoundByStem(const std::string& file, std::string_view extension) {
     return lstat(looked.c_str(), &st) != 0 && files::OtherCaseMatches(looked).size() == 1;
 }
 
-}  // namespace pc::host
+}  // namespace host

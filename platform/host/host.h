@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc::host {
+namespace host {
 
 // Why a file that exists was not opened for reading: "it is a folder", "it
 // is not a regular file", or the system's reason. Empty when nothing is
@@ -46,4 +46,4 @@ std::string FolderOf(const std::string& path);
 // Whether anything is there under that name (a link is followed).
 bool Exists(const std::string& path);
 
-}  // namespace pc::host
+}  // namespace host

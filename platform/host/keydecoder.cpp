@@ -4,7 +4,7 @@
 
 #include "platform/pc/keys.h"
 
-namespace pc::terminal {
+namespace host::terminal {
 
 namespace {
 
@@ -19,15 +19,15 @@ unsigned ModifiersOf(unsigned parameter) {
     if (parameter < 2) return 0;
     const unsigned bits = parameter - 1;
     unsigned m = 0;
-    if (bits & 1) m |= keys::Shift;
-    if (bits & (2 | 8)) m |= keys::Alt;
-    if (bits & 4) m |= keys::Ctrl;
+    if (bits & 1) m |= pc::keys::Shift;
+    if (bits & (2 | 8)) m |= pc::keys::Alt;
+    if (bits & 4) m |= pc::keys::Ctrl;
     return m;
 }
 
 // The number in ESC [ n ~ names the key.
-bool TildeKey(unsigned n, keys::Key& key, unsigned& modifiers) {
-    using keys::Key;
+bool TildeKey(unsigned n, pc::keys::Key& key, unsigned& modifiers) {
+    using pc::keys::Key;
     switch (n) {
         case 1: case 7: key = Key::Home; return true;
         case 2: key = Key::Insert; return true;
@@ -48,21 +48,21 @@ bool TildeKey(unsigned n, keys::Key& key, unsigned& modifiers) {
         case 23: key = Key::F11; return true;
         case 24: key = Key::F12; return true;
         // The Linux console's shifted function keys.
-        case 25: key = Key::F1; modifiers |= keys::Shift; return true;
-        case 26: key = Key::F2; modifiers |= keys::Shift; return true;
-        case 28: key = Key::F3; modifiers |= keys::Shift; return true;
-        case 29: key = Key::F4; modifiers |= keys::Shift; return true;
-        case 31: key = Key::F5; modifiers |= keys::Shift; return true;
-        case 32: key = Key::F6; modifiers |= keys::Shift; return true;
-        case 33: key = Key::F7; modifiers |= keys::Shift; return true;
-        case 34: key = Key::F8; modifiers |= keys::Shift; return true;
+        case 25: key = Key::F1; modifiers |= pc::keys::Shift; return true;
+        case 26: key = Key::F2; modifiers |= pc::keys::Shift; return true;
+        case 28: key = Key::F3; modifiers |= pc::keys::Shift; return true;
+        case 29: key = Key::F4; modifiers |= pc::keys::Shift; return true;
+        case 31: key = Key::F5; modifiers |= pc::keys::Shift; return true;
+        case 32: key = Key::F6; modifiers |= pc::keys::Shift; return true;
+        case 33: key = Key::F7; modifiers |= pc::keys::Shift; return true;
+        case 34: key = Key::F8; modifiers |= pc::keys::Shift; return true;
         default: return false;
     }
 }
 
 // A final letter that names a key by itself (CSI and SS3 alike).
-bool LetterKey(std::uint8_t final, keys::Key& key) {
-    using keys::Key;
+bool LetterKey(std::uint8_t final, pc::keys::Key& key) {
+    using pc::keys::Key;
     switch (final) {
         case 'A': key = Key::Up; return true;
         case 'B': key = Key::Down; return true;
@@ -79,8 +79,8 @@ bool LetterKey(std::uint8_t final, keys::Key& key) {
 }
 
 // rxvt's arrows: lower-case finals, shifted after CSI and with Ctrl after SS3.
-bool RxvtArrow(std::uint8_t final, keys::Key& key) {
-    using keys::Key;
+bool RxvtArrow(std::uint8_t final, pc::keys::Key& key) {
+    using pc::keys::Key;
     switch (final) {
         case 'a': key = Key::Up; return true;
         case 'b': key = Key::Down; return true;
@@ -114,33 +114,33 @@ bool Parameters(const std::uint8_t* p, std::size_t count, unsigned (&values)[4],
 
 // ESC [ params final, with `body` the bytes between '[' and the final.
 void DecodeCsi(const std::uint8_t* body, std::size_t count, std::uint8_t final, KeyDecoder::Output& out) {
-    using keys::Key;
+    using pc::keys::Key;
     unsigned values[4];
     std::size_t used = 0;
     if (!Parameters(body, count, values, used)) return;
     unsigned modifiers = used >= 2 ? ModifiersOf(values[1]) : 0;
     Key key{};
     if (final == '~' || final == '^' || final == '$' || final == '@') {
-        if (final == '^') modifiers |= keys::Ctrl;
-        if (final == '$') modifiers |= keys::Shift;
-        if (final == '@') modifiers |= keys::Ctrl | keys::Shift;
-        if (TildeKey(values[0], key, modifiers)) Emit(out, keys::Entry(key, modifiers));
+        if (final == '^') modifiers |= pc::keys::Ctrl;
+        if (final == '$') modifiers |= pc::keys::Shift;
+        if (final == '@') modifiers |= pc::keys::Ctrl | pc::keys::Shift;
+        if (TildeKey(values[0], key, modifiers)) Emit(out, pc::keys::Entry(key, modifiers));
         return;
     }
     if (final == 'Z') {
-        Emit(out, keys::Entry(Key::Tab, keys::Shift));
+        Emit(out, pc::keys::Entry(Key::Tab, pc::keys::Shift));
         return;
     }
     if (RxvtArrow(final, key)) {
-        if (used == 0) Emit(out, keys::Entry(key, keys::Shift));
+        if (used == 0) Emit(out, pc::keys::Entry(key, pc::keys::Shift));
         return;
     }
-    if (LetterKey(final, key)) Emit(out, keys::Entry(key, modifiers));
+    if (LetterKey(final, key)) Emit(out, pc::keys::Entry(key, modifiers));
 }
 
 // ESC O params final.
 void DecodeSs3(const std::uint8_t* body, std::size_t count, std::uint8_t final, KeyDecoder::Output& out) {
-    using keys::Key;
+    using pc::keys::Key;
     unsigned values[4];
     std::size_t used = 0;
     if (!Parameters(body, count, values, used)) return;
@@ -148,37 +148,37 @@ void DecodeSs3(const std::uint8_t* body, std::size_t count, std::uint8_t final, 
     const unsigned modifiers = used >= 2 ? ModifiersOf(values[1]) : (used == 1 ? ModifiersOf(values[0]) : 0);
     Key key{};
     if (RxvtArrow(final, key)) {
-        Emit(out, keys::Entry(key, keys::Ctrl));
+        Emit(out, pc::keys::Entry(key, pc::keys::Ctrl));
     } else if (LetterKey(final, key)) {
-        Emit(out, keys::Entry(key, modifiers));
+        Emit(out, pc::keys::Entry(key, modifiers));
     } else if (final == 'M') {
-        Emit(out, keys::Entry(Key::Enter, modifiers));
+        Emit(out, pc::keys::Entry(Key::Enter, modifiers));
     } else if (final >= 'j' && final <= 'y') {
         // The keypad in application mode: * + , - . / 0..9.
         static constexpr char keypad[] = "*+,-./0123456789";
-        Emit(out, keys::CharEntry(keypad[final - 'j']));
+        Emit(out, pc::keys::CharEntry(keypad[final - 'j']));
     }
 }
 
 // ESC followed by one byte that does not start a sequence: Alt with that key.
 // Returns false when the byte is not one Alt combines with.
 bool AltWith(std::uint8_t b, KeyDecoder::Output& out) {
-    using keys::Key;
+    using pc::keys::Key;
     if (b >= 0x20 && b <= 0x7E) {
-        Emit(out, keys::AltEntry(static_cast<char>(b)));
+        Emit(out, pc::keys::AltEntry(static_cast<char>(b)));
         return true;
     }
     switch (b) {
-        case 0x7F: case 0x08: Emit(out, keys::Entry(Key::Backspace, keys::Alt)); return true;
-        case 0x0D: case 0x0A: Emit(out, keys::Entry(Key::Enter, keys::Alt)); return true;
-        case 0x09: Emit(out, keys::Entry(Key::Tab, keys::Alt)); return true;
+        case 0x7F: case 0x08: Emit(out, pc::keys::Entry(Key::Backspace, pc::keys::Alt)); return true;
+        case 0x0D: case 0x0A: Emit(out, pc::keys::Entry(Key::Enter, pc::keys::Alt)); return true;
+        case 0x09: Emit(out, pc::keys::Entry(Key::Tab, pc::keys::Alt)); return true;
         default: return false;
     }
 }
 
 // A byte outside any sequence.
 void Ground(KeyDecoder& d, std::uint8_t b, KeyDecoder::Output& out) {
-    using keys::Key;
+    using pc::keys::Key;
     switch (b) {
         case Esc:
             d.pending[0] = Esc;
@@ -186,20 +186,20 @@ void Ground(KeyDecoder& d, std::uint8_t b, KeyDecoder::Output& out) {
             d.overlong = false;
             return;
         case 0x03: out.breakPressed = true; return;
-        case 0x0D: case 0x0A: Emit(out, keys::Entry(Key::Enter, 0)); return;
-        case 0x7F: case 0x08: Emit(out, keys::Entry(Key::Backspace, 0)); return;
-        case 0x09: Emit(out, keys::Entry(Key::Tab, 0)); return;
-        case 0x00: Emit(out, keys::CtrlEntry('2')); return;
-        case 0x1C: Emit(out, keys::CtrlEntry('\\')); return;
-        case 0x1D: Emit(out, keys::CtrlEntry(']')); return;
-        case 0x1E: Emit(out, keys::CtrlEntry('6')); return;
-        case 0x1F: Emit(out, keys::CtrlEntry('-')); return;
+        case 0x0D: case 0x0A: Emit(out, pc::keys::Entry(Key::Enter, 0)); return;
+        case 0x7F: case 0x08: Emit(out, pc::keys::Entry(Key::Backspace, 0)); return;
+        case 0x09: Emit(out, pc::keys::Entry(Key::Tab, 0)); return;
+        case 0x00: Emit(out, pc::keys::CtrlEntry('2')); return;
+        case 0x1C: Emit(out, pc::keys::CtrlEntry('\\')); return;
+        case 0x1D: Emit(out, pc::keys::CtrlEntry(']')); return;
+        case 0x1E: Emit(out, pc::keys::CtrlEntry('6')); return;
+        case 0x1F: Emit(out, pc::keys::CtrlEntry('-')); return;
         default: break;
     }
     if (b < 0x20) {
-        Emit(out, keys::CtrlEntry(static_cast<char>('a' + b - 1)));
+        Emit(out, pc::keys::CtrlEntry(static_cast<char>('a' + b - 1)));
     } else if (b < 0x7F) {
-        Emit(out, keys::CharEntry(static_cast<char>(b)));
+        Emit(out, pc::keys::CharEntry(static_cast<char>(b)));
     }
     // Bytes of 0x80 and above (UTF-8 for characters the BIOS code page would
     // need a table for) are left out.
@@ -218,12 +218,12 @@ void InSequence(KeyDecoder& d, std::uint8_t b, KeyDecoder::Output& out) {
             return;
         }
         if (b == Esc) {  // the first Esc was a key of its own
-            Emit(out, keys::Entry(keys::Key::Escape, 0));
+            Emit(out, pc::keys::Entry(pc::keys::Key::Escape, 0));
             return;
         }
         Reset(d);
         if (AltWith(b, out)) return;
-        Emit(out, keys::Entry(keys::Key::Escape, 0));
+        Emit(out, pc::keys::Entry(pc::keys::Key::Escape, 0));
         Ground(d, b, out);
         return;
     }
@@ -232,7 +232,7 @@ void InSequence(KeyDecoder& d, std::uint8_t b, KeyDecoder::Output& out) {
     if (csi && d.pendingCount >= 3 && d.pending[2] == '[') {
         Reset(d);
         if (b >= 'A' && b <= 'E') {
-            Emit(out, keys::Entry(static_cast<keys::Key>(static_cast<int>(keys::Key::F1) + (b - 'A')), 0));
+            Emit(out, pc::keys::Entry(static_cast<pc::keys::Key>(static_cast<int>(pc::keys::Key::F1) + (b - 'A')), 0));
         } else if (b < 0x20 || b >= 0x7F) {
             Ground(d, b, out);
         }
@@ -283,12 +283,12 @@ void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count, Output& out)
 
 void KeyDecoder::Flush(Output& out) {
     if (pendingCount == 1) {
-        Emit(out, keys::Entry(keys::Key::Escape, 0));
+        Emit(out, pc::keys::Entry(pc::keys::Key::Escape, 0));
     } else if (pendingCount == 2 && !overlong) {
         // Alt with '[' or 'O' that nothing followed.
-        Emit(out, keys::AltEntry(static_cast<char>(pending[1])));
+        Emit(out, pc::keys::AltEntry(static_cast<char>(pending[1])));
     }
     Reset(*this);
 }
 
-}  // namespace pc::terminal
+}  // namespace host::terminal

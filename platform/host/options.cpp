@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pc::options {
+#include "platform/host/printable.h"
+#include "platform/host/version.h"
+
+namespace host::options {
 
 namespace {
 
@@ -26,8 +29,7 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
 }  // namespace
 
 int Wrong(const Program& program, std::string_view why) {
-    std::fprintf(stderr, "%s: %.*s; see %s --help\n", program.name, static_cast<int>(why.size()), why.data(),
-                 program.name);
+    std::fprintf(stderr, "%s: %s; see %s --help\n", program.name, host::Printable(why).c_str(), program.name);
     return Misused;
 }
 
@@ -45,7 +47,7 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
             continue;
         }
         if (arg == "--help" || arg == "-h") return Answer(program, program.usage);
-        if (arg == "--version") return Answer(program, std::string(program.version) + "\n");
+        if (arg == "--version") return Answer(program, std::string(program.name) + " " + host::Version + "\n");
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
         if (name == "--help" || name == "--version") return Wrong(program, std::string(name) + " takes no value");
@@ -64,9 +66,12 @@ int Parse(int argc, char** argv, const Program& program, std::span<const Option>
         else
             return Wrong(program, std::string(name) + " needs a value");
         if (value.empty()) return Wrong(program, std::string(name) + " needs a value, not an empty one");
-        *option->value = value;
+        if (option->values != nullptr)
+            option->values->emplace_back(value);
+        else
+            *option->value = value;
     }
     return Run;
 }
 
-}  // namespace pc::options
+}  // namespace host::options

@@ -5,28 +5,23 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <memory>
-#include <new>
-#include <vector>
-#include <algorithm>
 
 #include "platform/host/closing.h"
 #include "platform/host/fileparts.h"
+#include "platform/host/robust.h"
+#include "platform/host/saveparts.h"
+#include "platform/host/temporary.h"
 
-namespace pc::files {
+namespace host::files {
 
+using saving::Attributes;
+using saving::KeepInPlace;
+using saving::Place;
 using parts::AnyWrite;
 using parts::Attach;
 using parts::Injected;
@@ -34,133 +29,27 @@ using parts::KindError;
 
 namespace {
 
-constexpr int MaxLinks = 40;  // as the system follows them
-constexpr int KeepInPlace = -1;
-
 // The new file of a save under way, for a signal handler that must remove
 // it: fixed memory, set and cleared only while the ending signals wait.
 volatile std::sig_atomic_t temporaryHeld = 0;
 int temporaryFolder = -1;
-char temporaryName[NAME_MAX + 1] = {};
-
-// Holds back the signals that end the program for a few steps that must not
-// be cut in two: making or renaming the new file and noting it, or an
-// in-place write, which a signal would leave half old, half new.
-struct EndSignalsHeld {
-    sigset_t previous;
-    EndSignalsHeld() {
-        // The break too: a tool that is not the editor ends on it.
-        sigset_t held = EndingSignals();
-        sigaddset(&held, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &held, &previous);
-    }
-    ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    EndSignalsHeld(const EndSignalsHeld&) = delete;
-    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-};
-
-
-// The folder of the file that a save writes, held open, and the file's own
-// name in it. Every later step works relative to the folder, so that the
-// bytes cannot land elsewhere when a folder on the way is renamed.
-struct Place {
-    int folder = -1;
-    std::string base;
-    Place() = default;
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-    ~Place() {
-        if (folder >= 0) close(folder);
-    }
-};
-
-void Split(const std::string& path, std::string& folder, std::string& base) {
-    const auto slash = path.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    base = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The kernel's rule for links in a sticky folder that everyone may write
-// (/tmp): such a link is followed only when it belongs to the caller or to
-// the folder's owner. Otherwise any user could point a name that the caller
-// is about to write at a file of the caller's own. The kernel applies it
-// only to the links it follows itself, and the save follows its own.
-bool MayFollow(int folder, const struct stat& link) {
-    struct stat st;
-    if (fstat(folder, &st) != 0) return false;
-    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
-    if ((st.st_mode & Shared) != Shared) return true;
-    return link.st_uid == geteuid() || link.st_uid == st.st_uid;
-}
-
-// Follows symbolic links from name to the file they mean, as the system
-// would, to the last one even when its target does not exist yet: that
-// missing name is the file to make. st describes the file when it exists.
-int Locate(const std::string& name, Place& place, struct stat& st, bool& exists) {
-    std::string folder, base;
-    Split(name, folder, base);
-    for (int hop = 0; hop <= MaxLinks; ++hop) {
-        // An absolute folder ignores the one it is opened from.
-        const int next = openat(place.folder >= 0 ? place.folder : AT_FDCWD, folder.c_str(),
-                                O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0) return errno;
-        if (place.folder >= 0) close(place.folder);
-        place.folder = next;
-        place.base = base;
-        if (base.empty() || base == "." || base == "..") return EISDIR;
-        if (fstatat(next, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return errno;
-            exists = false;
-            return 0;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            exists = true;
-            return 0;
-        }
-        if (!MayFollow(next, st)) return EACCES;
-        char text[PATH_MAX];
-        const ssize_t n = readlinkat(next, base.c_str(), text, sizeof text);
-        if (n < 0) return errno;
-        if (static_cast<std::size_t>(n) == sizeof text) return ENAMETOOLONG;
-        Split(std::string(text, static_cast<std::size_t>(n)), folder, base);
-    }
-    return ELOOP;
-}
-
-// The new file's name: hidden, beside the old one, and within the length
-// limit of a name however long the old one is.
-std::string TemporaryName(const std::string& base, std::uint32_t serial) {
-    constexpr std::size_t Room = NAME_MAX - 8;  // the dot before, the dot and six letters after
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = "." + base.substr(0, Room) + ".";
-    for (int k = 0; k < 6; ++k, serial /= 36) name += Letters[serial % 36];
-    return name;
-}
+TemporaryNameText temporaryName = {};
 
 int MakeTemporary(const Place& place, mode_t mode, File& file) {
     if (const int e = Injected(Op::Create)) return e;
-    std::uint32_t serial = 0;
-    if (getrandom(&serial, sizeof serial, GRND_NONBLOCK) != sizeof serial)
-        serial = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt, serial = serial * 1103515245u + 12345u) {
-        const std::string name = TemporaryName(place.base, serial);
-        EndSignalsHeld held;
-        const int fd = openat(place.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR) continue;
-            return errno;
-        }
-        std::memcpy(temporaryName, name.c_str(), name.size() + 1);
-        temporaryFolder = place.folder;
-        temporaryHeld = 1;
-        Attach(file, fd);
-        return 0;
-    }
-    return EEXIST;
+    // Made and noted while the ending signals wait: a handler finds either
+    // no new file or its name.
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
+    int fd = -1;
+    if (const int e = MakeTemporaryFile(place.folder, place.base.c_str(), mode, temporaryName, fd)) return e;
+    temporaryFolder = place.folder;
+    temporaryHeld = 1;
+    Attach(file, fd);
+    return 0;
 }
 
 void DropTemporary() {
-    EndSignalsHeld held;
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
     if (temporaryHeld) unlinkat(temporaryFolder, temporaryName, 0);
     temporaryHeld = 0;
 }
@@ -188,7 +77,7 @@ bool ExchangeWithOld(const Place& place, const struct stat& old) {
 }
 
 int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
-    EndSignalsHeld held;
+    const pc::EndingSignalsHeld held(pc::WithBreak::Yes);
     if (const int e = Injected(Op::Rename)) return e;
     int done = -1;
     if (old == nullptr) {
@@ -200,71 +89,12 @@ int RenameTemporary(const Place& place, const struct stat* old, bool durable) {
     if (done != 0 && renameat(place.folder, temporaryName, place.folder, place.base.c_str()) != 0) return errno;
     temporaryHeld = 0;
     // The new name itself must be on the disk too.
-    const int folder = durable ? openat(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int folder = durable ? robust::OpenAt(place.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
     return 0;
-}
-
-// A file's extended attributes (its access list, security label and the
-// rest), names and values, as the old file holds them.
-struct Attributes {
-    std::vector<std::string> names;
-    std::vector<std::vector<char>> values;
-};
-
-// The names of fd's extended attributes; false when the list cannot be read.
-bool ListNames(int fd, std::vector<std::string>& names) {
-    names.clear();
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;  // a file system without them: none
-        std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = size > 0 ? flistxattr(fd, list.data(), list.size()) : 0;
-        if (got < 0 && errno == ERANGE) continue;  // grown meanwhile
-        if (got < 0) return false;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-            const std::string name(list.data() + at);
-            at += name.size() + 1;
-            if (!name.empty()) names.push_back(name);
-        }
-        return true;
-    }
-    return false;
-}
-
-bool ReadAttributes(const Place& place, Attributes& attributes) {
-    const int fd = openat(place.folder, place.base.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ListNames(fd, attributes.names);
-    for (std::size_t k = 0; read && k < attributes.names.size(); ++k) {
-        const char* name = attributes.names[k].c_str();
-        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
-        std::vector<char> value(size > 0 ? static_cast<std::size_t>(size) : 0);
-        read = size >= 0 && fgetxattr(fd, name, value.data(), value.size()) == size;
-        attributes.values.push_back(std::move(value));
-    }
-    close(fd);
-    return read;
-}
-
-// The new file's extended attributes become exactly the old file's: an
-// access list that it inherited from the folder's default would widen a
-// private file, a missing one narrow a shared file. False when that cannot
-// be done (an attribute that only the old file's owner or root may set).
-bool MatchAttributes(int fd, const Attributes& old) {
-    std::vector<std::string> own;
-    if (!ListNames(fd, own)) return false;
-    for (const std::string& name : own)
-        if (std::find(old.names.begin(), old.names.end(), name) == old.names.end() &&
-            fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA)
-            return false;
-    for (std::size_t k = 0; k < old.names.size(); ++k)
-        if (fsetxattr(fd, old.names[k].c_str(), old.values[k].data(), old.values[k].size(), 0) != 0) return false;
-    return true;
 }
 
 // Whether a new file renamed over the old one can be the same file to
@@ -278,16 +108,6 @@ bool ReplaceKeepsTheFile(const Place& place, const struct stat& old) {
     return faccessat(place.folder, place.base.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// The new file takes the old one's owner, group, extended attributes and
-// mode, in that order: a change of owner clears the set-id bits and file
-// capabilities, and an access list sets the mode's group bits.
-bool TakeOldAttributes(int fd, const struct stat& old, const Attributes& attributes) {
-    struct stat now;
-    return fstat(fd, &now) == 0 &&
-           ((now.st_uid == old.st_uid && now.st_gid == old.st_gid) || fchown(fd, old.st_uid, old.st_gid) == 0) &&
-           MatchAttributes(fd, attributes) && fchmod(fd, old.st_mode & 07777) == 0;
-}
-
 // Writes a new file beside the old one (or beside the name to make) and
 // renames it over the name. KeepInPlace when the new file could not be
 // made the old file's equal (a folder we may not write, an owner or an
@@ -295,13 +115,13 @@ bool TakeOldAttributes(int fd, const struct stat& old, const Attributes& attribu
 int WriteAndRename(const Place& place, const struct stat* old, const void* bytes, std::size_t size, Durable wanted) {
     const bool durable = wanted == Durable::Always;
     Attributes attributes;
-    if (old != nullptr && !ReadAttributes(place, attributes)) return KeepInPlace;
+    if (old != nullptr && !saving::ReadAttributes(place, attributes)) return KeepInPlace;
     File file;
     // A new name gets the usual permissions (the umask applies); a
     // replacement starts private and takes the old file's at the end.
     if (const int e = MakeTemporary(place, old != nullptr ? 0600 : 0666, file))
         return old != nullptr && (e == EACCES || e == EPERM || e == EROFS) ? KeepInPlace : e;
-    if (old != nullptr && !TakeOldAttributes(file.fd, *old, attributes)) {
+    if (old != nullptr && !saving::TakeOldAttributes(file.fd, *old, attributes)) {
         close(file.fd);
         DropTemporary();
         return KeepInPlace;
@@ -324,101 +144,6 @@ int WriteAndRename(const Place& place, const struct stat* old, const void* bytes
     return error;
 }
 
-// The most of an old file that an in-place write keeps in memory to put
-// back when the write fails: far more than any file these programs write.
-constexpr std::size_t MaxKeptBytes = 16u << 20;
-
-// The old content, read before it is overwritten; empty when it could not be.
-struct OldContent {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-    bool kept = false;
-};
-
-void KeepOldContent(int fd, const struct stat& now, OldContent& old) {
-    if (now.st_size < 0 || static_cast<std::uint64_t>(now.st_size) > MaxKeptBytes) return;
-    old.size = static_cast<std::size_t>(now.st_size);
-    old.bytes.reset(new (std::nothrow) std::uint8_t[old.size > 0 ? old.size : 1]);
-    if (old.bytes == nullptr) return;
-    std::size_t got = 0;
-    while (got < old.size) {
-        const ssize_t n = pread(fd, old.bytes.get() + got, old.size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        got += static_cast<std::size_t>(n);
-    }
-    old.kept = true;
-}
-
-// After a failed write the old bytes go back where they were, over blocks
-// that they filled before, so that the file is the old one again.
-void PutBack(int fd, const OldContent& old) {
-    std::size_t put = 0;
-    while (put < old.size) {
-        const ssize_t n = pwrite(fd, old.bytes.get() + put, old.size - put, static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        put += static_cast<std::size_t>(n);
-    }
-    if (ftruncate(fd, static_cast<off_t>(old.size)) == 0) fsync(fd);
-}
-
-int OpenInPlace(const Place& place, int access) {
-    int fd;
-    do {
-        fd = openat(place.folder, place.base.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// The bytes at offset 0 of the file itself, then cut to their length. Room
-// on the disk and the size limit are checked before the first old byte is
-// overwritten, so that the usual failures leave the old content; the old
-// content is also kept in memory and put back when the write fails all the
-// same. Where room cannot be reserved (ext2, some network file systems) and
-// the old content cannot be kept either, nothing is written.
-int WriteInPlace(const Place& place, const struct stat& old, const void* bytes, std::size_t size, Durable wanted) {
-    if (const int e = Injected(Op::Open)) return e;
-    // Read too, to keep the old content; a file we may write but not read
-    // is opened for writing only.
-    int access = O_RDWR;
-    int fd = OpenInPlace(place, access);
-    if (fd < 0 && errno == EACCES) fd = OpenInPlace(place, access = O_WRONLY);
-    if (fd < 0) return errno;
-    File file;
-    Attach(file, fd);
-    struct stat now;
-    int error = 0;
-    if (fstat(fd, &now) != 0)
-        error = errno;
-    else if (!S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
-        error = S_ISREG(now.st_mode) ? EAGAIN : KindError(now.st_mode);  // changed under us
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct rlimit limit;
-    if (error == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
-        error = EFBIG;
-    OldContent kept;
-    if (error == 0 && access == O_RDWR) KeepOldContent(fd, now, kept);
-    if (error == 0 && size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
-        const bool unsupported = errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == EINTR;
-        if (!unsupported || !kept.kept) error = errno;
-    }
-    if (error == 0) {
-        EndSignalsHeld held;
-        std::size_t put = 0;
-        error = Write(file, bytes, size, put);
-        if (error == 0 && put != size) error = ENOSPC;
-        if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
-        if (error != 0 && kept.kept) PutBack(fd, kept);
-    }
-    if (error == 0 && wanted == Durable::Always) {
-        error = Flush(file);
-        if (error != 0 && kept.kept) PutBack(fd, kept);
-    }
-    if (const int e = Close(file); error == 0) error = e;
-    return error;
-}
-
 }  // namespace
 
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable) {
@@ -426,7 +151,7 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
     Place place;
     struct stat old {};
     bool exists = false;
-    if (const int e = Locate(name, place, old, exists)) return e;
+    if (const int e = saving::Locate(name, place, old, exists)) return e;
     if (!exists) return WriteAndRename(place, nullptr, bytes, size, durable);
     if (!S_ISREG(old.st_mode)) return KindError(old.st_mode);
     if ((old.st_mode & AnyWrite) == 0) return EACCES;
@@ -434,7 +159,25 @@ int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Dura
         const int e = WriteAndRename(place, &old, bytes, size, durable);
         if (e != KeepInPlace) return e;
     }
-    return WriteInPlace(place, old, bytes, size, durable);
+    return saving::WriteInPlace(place, old, bytes, size, durable);
+}
+
+int SaveOwn(const std::string& name, const void* bytes, std::size_t size) {
+    IgnoreFileSizeSignal();
+    Place place;
+    std::string folder;
+    saving::Split(name, folder, place.base);
+    place.folder = robust::OpenAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (place.folder < 0) return errno;
+    struct stat old {};
+    if (fstatat(place.folder, place.base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return errno;
+        return WriteAndRename(place, nullptr, bytes, size, Durable::Never);
+    }
+    if (S_ISLNK(old.st_mode)) return ELOOP;
+    if (!S_ISREG(old.st_mode)) return KindError(old.st_mode);
+    const int e = WriteAndRename(place, &old, bytes, size, Durable::Never);
+    return e == KeepInPlace ? EPERM : e;
 }
 
 // Once is enough: nothing in these programs sets it back.
@@ -456,4 +199,4 @@ void RemoveTemporaryOnSignal() {
     errno = savedErrno;
 }
 
-}  // namespace pc::files
+}  // namespace host::files

@@ -6,7 +6,7 @@
 
 #include "platform/host/files.h"
 
-namespace pc::files {
+namespace host::files {
 
 // Stores bytes as the whole new content of the file at name, the way a
 // careful editor saves, and keeps the file itself: a symbolic link stays a
@@ -32,6 +32,13 @@ namespace pc::files {
 enum class Durable { Always, Never };
 int SaveWhole(const std::string& name, const void* bytes, std::size_t size, Durable durable = Durable::Always);
 
+// A file of the program's own that nobody made by hand (what a run keeps for
+// the next, in a folder of the user's alone): saved as SaveWhole saves, with
+// Durable::Never, except that no link is followed (ELOOP) and an old file is
+// only ever replaced, never written in place (EPERM where the new file
+// could not take its place).
+int SaveOwn(const std::string& name, const void* bytes, std::size_t size);
+
 // A file past the size limit becomes a failed write (EFBIG), not the end of
 // the program: SIGXFSZ is ignored from here on. SaveWhole does it itself.
 void IgnoreFileSizeSignal();
@@ -40,4 +47,4 @@ void IgnoreFileSizeSignal();
 // new file of a save that is under way is removed. Async-signal-safe.
 void RemoveTemporaryOnSignal();
 
-}  // namespace pc::files
+}  // namespace host::files

@@ -10,7 +10,7 @@
 #include "platform/pc/install.h"
 #include "platform/pc/pcstate.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -93,12 +93,12 @@ namespace {
 // a short one.
 constexpr std::size_t ScriptRoom = 1024;
 
-std::size_t StepsWaiting() { return detail::state == nullptr ? 0 : detail::state->script.steps.size(); }
+std::size_t StepsWaiting() { return pc::detail::state == nullptr ? 0 : pc::detail::state->script.steps.size(); }
 
 void EndStdinScript() {
     stdinEnded = true;
     carrying = false;  // a 0 byte at the very end has no partner: dropped
-    AppendScript(Script{}, true);
+    pc::AppendScript(Script{}, true);
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void PollStdinScript() {
     const std::size_t used = DecodeKeyScript(buffer, have, more);
     carrying = used < have;
     if (carrying) carry = buffer[used];
-    AppendScript(more, false);
+    pc::AppendScript(more, false);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -12,7 +12,7 @@
 #include <deque>
 #include <string>
 
-namespace pc {
+namespace host {
 
 struct Script {
     struct Step {
@@ -62,4 +62,4 @@ bool StdinScriptEnabled();
 // No key script on standard input, as before EnableStdinScript (Install calls it).
 void ResetStdinScript();
 
-}  // namespace pc
+}  // namespace host

@@ -1,5 +1,5 @@
-// Script playback: how the keyboard and the mouse driver take the steps of
-// the installed Script (script.h), as a person's hands would give them.
+// host::Script playback: how the keyboard and the mouse driver take the steps of
+// the installed host::Script (script.h), as a person's hands would give them.
 #include "platform/pc/install.h"
 #include "platform/pc/pcstate.h"
 
@@ -13,7 +13,7 @@ bool ScriptExhausted(const State& s) { return s.script.ended && s.script.steps.e
 
 void StartMouseStep(State& s) {
     while (!s.script.steps.empty() && !s.script.steps.front().isKey && s.mousePollsLeft <= 0) {
-        const Script::Step& step = s.script.steps.front();
+        const host::Script::Step& step = s.script.steps.front();
         if (step.polls > 0) {
             s.mousePollsLeft = step.polls;
             s.scriptMouse = true;
@@ -33,7 +33,7 @@ void StartMouseStep(State& s) {
 void SkipUnwatchedMouseSteps(State& s) {
     bool skipped = false;
     while (!s.script.steps.empty() && !s.script.steps.front().isKey) {
-        const Script::Step& step = s.script.steps.front();
+        const host::Script::Step& step = s.script.steps.front();
         PointerAt(s.mouse, step.x, step.y);
         s.scriptMouse = true;
         s.script.steps.pop_front();
@@ -59,6 +59,7 @@ void TypeScriptKey(State& s) {
 // ends as the break ends it.
 void EndIfNoMoreKeys(State& s) {
     if (!s.keys.empty() || !ScriptExhausted(s) || s.backend->CanDeliverKeys()) return;
+    if (s.noKeysEnd != nullptr) s.noKeysEnd();
     ConsoleWrite("^C\n");
     Terminate(255);
 }
@@ -77,7 +78,7 @@ void ScriptMousePoll(State& s) {
 
 }  // namespace detail
 
-void AppendScript(const Script& more, bool ended) {
+void AppendScript(const host::Script& more, bool ended) {
     detail::State& s = detail::S();
     for (const auto& step : more.steps) s.script.steps.push_back(step);
     s.script.ended = ended;

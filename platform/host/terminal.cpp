@@ -14,7 +14,7 @@
 #include "platform/host/closing.h"
 #include "platform/pc/input.h"
 
-namespace pc::terminal {
+namespace host::terminal {
 
 namespace {
 
@@ -148,13 +148,13 @@ void Poll() {
         // The terminal is gone (a pty whose other side closed, with no SIGHUP
         // when it is not the controlling terminal): it will never type again,
         // and waiting on it would only spin.
-        if (got <= 0) EndFromOutside(SIGHUP, 128 + SIGHUP);
+        if (got <= 0) pc::EndFromOutside(SIGHUP, 128 + SIGHUP);
         decoder.Feed(bytes, static_cast<std::size_t>(got), out);
         lastByteMicros = NowMicros();
     }
     if (decoder.pendingCount > 0 && NowMicros() - lastByteMicros >= LoneEscMicros) decoder.Flush(out);
-    for (std::uint16_t key : out.keys) input::PushKey(key);
-    if (out.breakPressed) input::PushBreak();
+    for (std::uint16_t key : out.keys) pc::input::PushKey(key);
+    if (out.breakPressed) pc::input::PushBreak();
 }
 
 namespace {
@@ -217,4 +217,4 @@ void Clear() {
     WriteLiteral("\x1b[2J\x1b[H");
 }
 
-}  // namespace pc::terminal
+}  // namespace host::terminal

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc::terminal {
+namespace host::terminal {
 
 bool InputIsTerminal();   // standard input is a terminal
 bool OutputIsTerminal();  // standard output is a terminal: colours and clears as ANSI
@@ -56,4 +56,4 @@ struct KeyDecoder {
     bool overlong = false;  // a sequence longer than `pending`: skipped to its end
 };
 
-}  // namespace pc::terminal
+}  // namespace host::terminal

@@ -13,9 +13,13 @@ namespace pc {
 // device to power-on state (text mode, empty buffers, mouse hidden at (0, 0),
 // speaker off, no termination handler). Tests call it once per case; Boot
 // calls it for the real programs.
-void Install(std::unique_ptr<Backend> backend, Script script = {});
+void Install(std::unique_ptr<Backend> backend, host::Script script = {});
 // More script input (the key script on standard input arrives piece by piece).
-void AppendScript(const Script& more, bool ended);
+void AppendScript(const host::Script& more, bool ended);
 Backend& CurrentBackend();
+// What the run does when the program needs a key and none can ever come:
+// by default what an ended key script does ("^C", 255). Reset by Install.
+using NoKeysEnd = void (*)();
+void SetNoKeysEnd(NoKeysEnd end);
 
 }  // namespace pc

@@ -57,7 +57,7 @@ std::uint16_t Entry(Key key, unsigned modifiers) {
 
 std::uint16_t AltEntry(char c) {
     if (c == ' ') return 0x3920;
-    const std::uint8_t scan = ScanCodeOf(c);
+    const std::uint8_t scan = host::ScanCodeOf(c);
     if (scan == 0 || c < ' ' || c > '~') return 0;
     // The top row (1..0, -, =) has scan codes of its own with Alt.
     if (scan >= 0x02 && scan <= 0x0D) return static_cast<std::uint16_t>((scan + 0x76) << 8);
@@ -67,7 +67,7 @@ std::uint16_t AltEntry(char c) {
 std::uint16_t CtrlEntry(char c) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c >= 'a' && c <= 'z') {
-        return static_cast<std::uint16_t>((ScanCodeOf(c) << 8) | (c - 'a' + 1));
+        return static_cast<std::uint16_t>((host::ScanCodeOf(c) << 8) | (c - 'a' + 1));
     }
     switch (c) {
         case '[': return 0x1A1B;
@@ -83,7 +83,7 @@ std::uint16_t CtrlEntry(char c) {
 
 std::uint16_t CharEntry(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return static_cast<std::uint16_t>((ScanCodeOf(c) << 8) | u);
+    return static_cast<std::uint16_t>((host::ScanCodeOf(c) << 8) | u);
 }
 
 }  // namespace pc::keys

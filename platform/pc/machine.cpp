@@ -32,7 +32,7 @@ std::uint32_t IdleAllowance(State& s) {
     // A lone Esc at the terminal is told from a sequence by the quiet after it.
     // A program that watches the clock between its looks at the keyboard
     // is woken for the time too.
-    const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && terminal::AwaitsMore()) &&
+    const bool untilInput = s.backend->SleepsUntilInput() && !(s.terminalInput && host::terminal::AwaitsMore()) &&
                             !s.clockWatched;
     s.clockWatched = false;
     // The program waits: its answer to the pointer is drawn.
@@ -81,8 +81,8 @@ std::uint64_t Service(State& s) {
     const std::uint64_t now = s.backend->Microseconds();
     if (now - s.lastPump >= PumpMicros || now < s.lastPump) {
         s.lastPump = now;
-        if (s.terminalInput) terminal::Poll();
-        PollStdinScript();
+        if (s.terminalInput) host::terminal::Poll();
+        host::PollStdinScript();
         s.backend->Pump();
     }
     if (LookDue(s, now)) MaybePresent(s, now);
@@ -122,7 +122,7 @@ void Wait(State& s) {
 using detail::S;
 using detail::State;
 
-void Install(std::unique_ptr<Backend> backend, Script script) {
+void Install(std::unique_ptr<Backend> backend, host::Script script) {
     delete detail::state;
     detail::state = new State;
     detail::state->backend = std::move(backend);
@@ -130,18 +130,20 @@ void Install(std::unique_ptr<Backend> backend, Script script) {
     detail::state->terminalInput = false;
     detail::breakFlag = 0;
     // Nothing a run before left behind: its injected file faults, its key script.
-    files::ClearFaults();
-    ResetStdinScript();
+    host::files::ClearFaults();
+    host::ResetStdinScript();
     detail::RebuildColours(*detail::state);
 }
 
 Backend& CurrentBackend() { return *S().backend; }
 
+void SetNoKeysEnd(NoKeysEnd end) { S().noKeysEnd = end; }
+
 void EnableTerminalInput() { S().terminalInput = true; }
 
 int WatchedInputFd() {
     if (detail::state == nullptr) return -1;
-    return (detail::state->terminalInput || StdinScriptEnabled()) ? 0 : -1;
+    return (detail::state->terminalInput || host::StdinScriptEnabled()) ? 0 : -1;
 }
 
 // --- The window's close button --------------------------------------------------
@@ -191,6 +193,6 @@ void ConsoleWrite(std::string_view text) { S().backend->ConsoleWrite(text); }
 void ConsoleColour(std::uint8_t colour) { S().backend->ConsoleColour(colour & 15); }
 void ConsoleClear() { S().backend->ConsoleClear(); }
 // Both backends write the console through the terminal module.
-int TakeConsoleFailure() { return terminal::TakeWriteFailure(); }
+int TakeConsoleFailure() { return host::terminal::TakeWriteFailure(); }
 
 }  // namespace pc

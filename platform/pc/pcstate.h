@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pc/backend.h"
+#include "platform/pc/install.h"
 #include "platform/host/closing.h"
 #include "platform/pc/pc.h"
 #include "platform/host/script.h"
@@ -65,7 +66,7 @@ struct State {
     std::uint8_t mode = ModeText;
 
     std::deque<std::uint16_t> keys;
-    Script script;
+    host::Script script;
     long mousePollsLeft = 0;  // of the script's front mouse step
     bool pendingRelease = false;
     int unwatchedKeyTests = 0;  // empty-buffer key tests since the last mouse poll
@@ -106,6 +107,7 @@ struct State {
     bool clockWatched = false;  // the program read the clock, slept or watched the retrace since its last idle wait
     TitleSource titleSource = nullptr;
     std::string title;  // the title the source gave last
+    NoKeysEnd noKeysEnd = nullptr;  // a key is needed and none can come; null: the ended script's end
 };
 
 extern State* state;                           // machine.cpp; null before Install

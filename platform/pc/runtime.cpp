@@ -24,11 +24,6 @@ SignalSave signalSave = nullptr;
 std::atomic<int> endEntered{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may take it");
 
-void HoldEndingSignals() {
-    const sigset_t ending = EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-}
-
 // The first caller goes on; a later one (a signal during the end, another
 // thread) waits for the first to end the process.
 bool FirstToEnd() { return endEntered.exchange(1) == 0; }
@@ -87,22 +82,28 @@ sigset_t EndingSignals() {
     return set;
 }
 
+void HoldEndingSignals(sigset_t* previous, WithBreak withBreak) {
+    sigset_t held = EndingSignals();
+    if (withBreak == WithBreak::Yes) sigaddset(&held, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &held, previous);
+}
+
 void EndFromOutside(int signal, int exitCode) {
-    HoldEndingSignals();
+    HoldEndingSignals(nullptr);
     if (!FirstToEnd()) {
         for (;;) pause();
     }
-    files::RemoveTemporaryOnSignal();
+    host::files::RemoveTemporaryOnSignal();
     if (signalSave != nullptr) signalSave(signal);
-    terminal::Restore();
+    host::terminal::Restore();
     _exit(exitCode);
 }
 
 void SaveBeforeCrash(int signal) {
-    HoldEndingSignals();
+    HoldEndingSignals(nullptr);
     // A crash in the middle of the end leaves the save to the end itself.
     if (!FirstToEnd()) return;
-    files::RemoveTemporaryOnSignal();
+    host::files::RemoveTemporaryOnSignal();
     if (signalSave != nullptr) signalSave(signal);
 }
 

@@ -35,28 +35,21 @@ bool HoldsAnEntry(const char* folder) {
 }  // namespace
 
 std::string FolderFor(const Surroundings& s) {
-    if (s.cacheVariable != nullptr || s.privileged || !xdg::Absolute(s.home) || s.homeCacheThere ||
+    if (s.cacheVariable != nullptr || s.privileged || !host::xdg::Absolute(s.home) || s.homeCacheThere ||
         s.systemCacheThere)
         return {};
-    return xdg::OwnFolder(s.cacheHome, s.home, "/.cache") + OwnFolder;
+    return host::xdg::OwnFolder(s.cacheHome, s.home, "/.cache") + OwnFolder;
 }
 
 bool MakeOwnFolder(const std::string& folder) {
-    // The cache folder itself, then each below it; never one above it (a
+    // The cache folder itself and each below it; never one above it (a
     // home that is not there is not made).
-    std::size_t end = folder.size();
-    for (const char* part : {xdg::Program, OwnFolder})
-        for (const char* c = part; *c != 0 && end != std::string::npos; ++c)
-            if (*c == '/') end = folder.rfind('/', end - 1);
-    if (end == std::string::npos || end == 0) return false;
-    for (;;) {
-        if (::mkdir(folder.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (end == folder.size()) break;
-        end = std::min(folder.find('/', end + 1), folder.size());
-    }
-    struct stat st{};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    std::size_t keep = folder.size();
+    for (const char* part : {host::xdg::Program, OwnFolder, "/"})
+        for (const char* c = part; *c != 0 && keep != std::string::npos && keep > 0; ++c)
+            if (*c == '/') keep = folder.rfind('/', keep - 1);
+    if (keep == std::string::npos || keep == 0) return false;
+    return host::xdg::MakeOwnFolder(folder.c_str(), keep) == 0;
 }
 
 void UseOwnCache() {
@@ -65,7 +58,7 @@ void UseOwnCache() {
     s.home = std::getenv("HOME");
     s.cacheHome = std::getenv("XDG_CACHE_HOME");
     s.privileged = ::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid();
-    if (xdg::Absolute(s.home)) {
+    if (host::xdg::Absolute(s.home)) {
         struct stat st{};
         s.homeCacheThere = ::lstat((std::string(s.home) + HomeCacheFolder).c_str(), &st) == 0;
     }

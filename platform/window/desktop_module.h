@@ -25,7 +25,7 @@ struct DesktopHost {
     void (*buttons)(std::uint16_t buttons);
     void (*closeRequested)();
     int (*watchedInputFd)();
-    // the text console: pc::terminal
+    // the text console: host::terminal
     void (*consoleWrite)(std::string_view text);
     void (*consoleColour)(std::uint8_t colour);
     void (*consoleClear)();
@@ -36,13 +36,16 @@ struct DesktopHost {
     std::uint16_t (*charEntry)(char c);
     // the end of a run from outside (closing.h): a lost display
     void (*endFromOutside)(int signal, int exitCode);  // does not return
+    // the program's files in the state folder: host::state
+    int (*readState)(const char* name, char* into, std::size_t room, std::size_t& got);
+    int (*keepState)(const char* name, const void* bytes, std::size_t size);
 };
 
 constexpr const char* DesktopModuleFile = "tiledit-sdl.so";
 // The entry: MakeDesktopBackend with the host's functions in place. Returns
 // a backend the caller owns, or null with the reason in `why` (a C string
 // of at most whyRoom bytes: the two sides may link their own C++ runtimes).
-constexpr const char* DesktopModuleEntry = "tiledit_desktop_backend_3";
+constexpr const char* DesktopModuleEntry = "tiledit_desktop_backend_4";
 constexpr std::size_t DesktopModuleWhyRoom = 512;
 using DesktopModuleEntryFunction = Backend* (*)(const DesktopHost* host, const WindowSettings* settings, char* why,
                                                 std::size_t whyRoom);

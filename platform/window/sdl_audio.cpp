@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/window/sdl_parts.h"
+#include "platform/window/sdl_state.h"
 
 namespace pc::sdl::audio {
 
@@ -24,17 +25,17 @@ constexpr float RampSeconds = 0.004f;  // fades in and out without a click
 constexpr float ShortestTone = 0.003f;  // seconds
 constexpr std::uint32_t QueueSize = 1024;  // tone changes not yet played; more are dropped
 
-SDL_AudioDeviceID device = 0;
-bool tried = false;
-bool paused = true;
+// What SDL's audio thread reads or writes while the program's thread runs
+// stays here beside the callback, outside the module's State: that one is
+// the program's thread's alone, and each new backend makes it anew.
 std::atomic<std::uint32_t> wantHz{0};
 std::atomic<bool> silent{true};  // the last buffer ended at zero amplitude with nothing queued
 // The queue: written at `head` by the program's thread, read at `tail` by
 // the audio thread, each index owned by one side.
 std::array<std::uint16_t, QueueSize> queue{};
 std::atomic<std::uint32_t> head{0}, tail{0};
-std::uint16_t lastQueued = 0;  // the program's thread's
-// Owned by the audio thread.
+// Owned by the audio thread; the rate and what follows from it are set
+// before the device first plays.
 double phase = 0.0;
 double hz = 0.0;
 std::uint16_t playing = 0;  // the tone being played, 0 for silence
@@ -88,7 +89,8 @@ void Callback(void*, Uint8* stream, int bytes) {
 // Opened at the first tone, so that a program that never sounds one never
 // touches the sound system. No device is silence.
 void Open() {
-    tried = true;
+    AudioState& a = S().audio;
+    a.tried = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = Rate;
@@ -97,8 +99,8 @@ void Open() {
     want.samples = 512;
     want.callback = Callback;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
+    a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (a.device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
@@ -110,40 +112,43 @@ void Open() {
 }  // namespace
 
 void Tone(std::uint16_t toneHz) {
+    AudioState& a = S().audio;
     wantHz.store(toneHz, std::memory_order_relaxed);
-    if (toneHz == 0 && device == 0) return;
-    if (!tried) Open();
-    if (device != 0 && toneHz != lastQueued) {
+    if (toneHz == 0 && a.device == 0) return;
+    if (!a.tried) Open();
+    if (a.device != 0 && toneHz != a.lastQueued) {
         const std::uint32_t h = head.load(std::memory_order_relaxed);
         if (h - tail.load(std::memory_order_acquire) < QueueSize) {
             queue[h % QueueSize] = toneHz;
             head.store(h + 1, std::memory_order_release);
-            lastQueued = toneHz;
+            a.lastQueued = toneHz;
         }
     }
     if (toneHz == 0) return;
-    if (device != 0 && paused) {
+    if (a.device != 0 && a.paused) {
         silent.store(false, std::memory_order_relaxed);
-        SDL_PauseAudioDevice(device, 0);
-        paused = false;
+        SDL_PauseAudioDevice(a.device, 0);
+        a.paused = false;
     }
 }
 
 // So that an idle program wakes no thread.
 bool IdleCheck() {
-    if (device == 0 || paused) return true;
+    AudioState& a = S().audio;
+    if (a.device == 0 || a.paused) return true;
     const bool queued = head.load(std::memory_order_relaxed) != tail.load(std::memory_order_acquire);
     if (wantHz.load(std::memory_order_relaxed) == 0 && !queued && silent.load(std::memory_order_relaxed)) {
-        SDL_PauseAudioDevice(device, 1);
-        paused = true;
+        SDL_PauseAudioDevice(a.device, 1);
+        a.paused = true;
     }
-    return paused;
+    return a.paused;
 }
 
 void Close() {
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        device = 0;
+    AudioState& a = S().audio;
+    if (a.device != 0) {
+        SDL_CloseAudioDevice(a.device);
+        a.device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }

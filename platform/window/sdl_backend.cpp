@@ -15,6 +15,7 @@
 #include "platform/window/desktop.h"
 #include "platform/pc/input.h"
 #include "platform/window/sdl_parts.h"
+#include "platform/window/sdl_state.h"
 #include "platform/host/terminal.h"
 
 namespace pc {
@@ -22,12 +23,6 @@ namespace pc {
 namespace sdl {
 
 namespace {
-
-KeyDecoder keyDecoder;
-bool closeSeen = false;  // in this pump: a quit that follows is the same request
-// In this pump: the window is drawn whole once its events are taken. A window
-// that opens brings several (shown, exposed) that each would draw it.
-bool renderDue = false;
 
 void Apply(const KeyDecoder::Output& out) {
     for (std::uint16_t entry : out.keys) input::PushKey(entry);
@@ -37,30 +32,31 @@ void Apply(const KeyDecoder::Output& out) {
 
 void KeyDown(const SDL_KeyboardEvent& e) {
     KeyDecoder::Output out;
-    keyDecoder.KeyDown(e.keysym, e.repeat != 0, out);
+    S().events.keyDecoder.KeyDown(e.keysym, e.repeat != 0, out);
     Apply(out);
 }
 
 void TextInput(const SDL_TextInputEvent& e) {
     KeyDecoder::Output out;
-    keyDecoder.Text(e.text, out);
+    S().events.keyDecoder.Text(e.text, out);
     Apply(out);
 }
 
 void FlushKeys() {
     KeyDecoder::Output out;
-    keyDecoder.Flush(out);
+    S().events.keyDecoder.Flush(out);
     Apply(out);
 }
 
 void WindowEvent(const SDL_WindowEvent& e) {
+    EventState& events = S().events;
     switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             video::Layout();
-            renderDue = true;
+            events.renderDue = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            renderDue = true;
+            events.renderDue = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             video::SetMinimized(true);
@@ -70,7 +66,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SHOWN:
             video::SetMinimized(false);
             video::Layout();
-            renderDue = true;
+            events.renderDue = true;
             break;
         case SDL_WINDOWEVENT_ENTER: {
             pointer::TakeRealButtons();
@@ -83,7 +79,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
             pointer::TakeRealButtons();
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            closeSeen = true;
+            events.closeSeen = true;
             input::CloseRequested();
             break;
         default:
@@ -95,7 +91,7 @@ void HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // A quit right after the window's close is the same request.
-            if (!closeSeen) input::CloseRequested();
+            if (!S().events.closeSeen) input::CloseRequested();
             break;
         case SDL_WINDOWEVENT:
             if (video::IsOurs(e.window.windowID)) WindowEvent(e.window);
@@ -117,7 +113,7 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            renderDue = true;
+            S().events.renderDue = true;
             break;
         default:
             break;
@@ -240,11 +236,12 @@ struct Desktop final : Backend {
         pumpNow = false;
         quiet = false;
         lastPump = now;
-        closeSeen = false;
+        EventState& events = S().events;
+        events.closeSeen = false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
-        if (renderDue) video::Render();
-        renderDue = false;
+        if (events.renderDue) video::Render();
+        events.renderDue = false;
         FlushKeys();
     }
 
@@ -275,16 +272,16 @@ struct Desktop final : Backend {
 
     // The console is the terminal's and the window's text screen alike.
     void ConsoleWrite(std::string_view s) override {
-        terminal::Write(s);
+        host::terminal::Write(s);
         text::Write(s);
         textStale = true;
     }
     void ConsoleColour(std::uint8_t colour) override {
-        terminal::Colour(colour);
+        host::terminal::Colour(colour);
         text::Colour(colour);
     }
     void ConsoleClear() override {
-        terminal::Clear();
+        host::terminal::Clear();
         text::Clear();
         textStale = true;
     }
@@ -347,6 +344,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         return unreachable();
     }
     std::string reason;
+    sdl::ResetState();
     sdl::video::SetScaling(settings.scaling);
     if (!sdl::video::Create(title, &reason)) {
         sdl::Shutdown();

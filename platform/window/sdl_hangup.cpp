@@ -19,6 +19,9 @@ namespace {
 using IoErrorHandler = int (*)(void* display);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler handler);
 
+// The line, made ready while the display is there: Xlib's handler writes it
+// when the connection is gone, wherever the program is, so it is fixed
+// memory of its own and not part of the module's State.
 char lostLine[96] = {};
 std::size_t lostLength = 0;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc/backend.h"
+#include "platform/pc/keyevents.h"
 #include "platform/window/placement.h"
 
 namespace pc::sdl {
@@ -31,8 +32,11 @@ constexpr int ScreenW = 640, ScreenH = 400;
 void Draw(std::uint32_t* out);
 }  // namespace text
 
-// sdl_video.cpp: the window and the picture in it.
+// sdl_video.cpp: the window; sdl_present.cpp: the picture in it;
+// sdl_fullscreen.cpp: full screen; sdl_wait.cpp: the idle wait.
 namespace video {
+
+constexpr std::uint32_t Black = 0xFF000000u;  // 0xAARRGGBB, as the pictures are
 
 bool Create(const char* title, std::string* why);
 void Destroy();
@@ -70,27 +74,16 @@ void TakeRealButtons();  // on focus or pointer back: what was let go elsewhere 
 void ShowOsPointer();    // the OS pointer back, as when the window is hidden
 }  // namespace pointer
 
-// sdl_keys.cpp: SDL's key and text events as BIOS keyboard entries, the way
-// the terminal's KeyDecoder turns bytes into them. Pure: the backend applies
-// the output. A key with Alt waits for its text: the letter itself means
-// Alt+letter, anything else was AltGr typing a character of the layout. A
-// key taken whole (named keys, the keypad, Ctrl combinations) swallows the
-// text it produces. Only ASCII text is typed; the rest would need the PC's
-// code page.
+// sdl_keys.cpp: SDL's key and text events as BIOS keyboard entries, through
+// the key event decoder that the page shares (platform/pc/keyevents.h).
 struct KeyDecoder {
-    struct Output {
-        std::vector<std::uint16_t> keys;  // (scan << 8) | character, in order
-        bool breakPressed = false;        // Ctrl+Break
-        bool toggleFullscreen = false;    // Alt+Enter, not repeated
-    };
+    using Output = keyevents::Decoder::Output;
     void KeyDown(const SDL_Keysym& key, bool repeat, Output& out);
     void Text(const char* text, Output& out);
     // The end of a batch of events: an Alt key whose text never came was Alt+key.
     void Flush(Output& out);
 
-    std::uint16_t pendingAlt = 0;
-    char pendingAltChar = 0;
-    bool swallowText = false;
+    keyevents::Decoder decoder;
 };
 
 }  // namespace pc::sdl

@@ -3,21 +3,20 @@
 // where the driver draws its own.
 #include "platform/pc/input.h"
 #include "platform/window/sdl_parts.h"
+#include "platform/window/sdl_state.h"
 
 namespace pc::sdl::pointer {
 
 namespace {
 
-std::uint16_t buttons = 0;
-bool osPointerHidden = false;
-
 // The OS pointer is hidden over the frame (the driver draws its own) and
 // shown over the bars beside it.
 void Over(int wx, int wy) {
+    PointerState& p = S().pointer;
     const bool inside = video::InGraphics() && placement::OverFrame(video::Where(), wx, wy);
-    if (inside != osPointerHidden) {
+    if (inside != p.osPointerHidden) {
         SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
-        osPointerHidden = inside;
+        p.osPointerHidden = inside;
     }
 }
 
@@ -46,6 +45,7 @@ void Button(Uint8 button, int wx, int wy, bool down) {
     const std::uint16_t bit = BitOf(button);
     if (bit == 0) return;
     Moved(wx, wy);
+    std::uint16_t& buttons = S().pointer.buttons;
     const std::uint16_t now = down ? (buttons | bit) : (buttons & ~bit);
     if (now == buttons) return;
     buttons = now;
@@ -60,6 +60,7 @@ void TakeRealButtons() {
     std::uint16_t held = 0;
     for (Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
         if (real & SDL_BUTTON(b)) held |= BitOf(b);
+    std::uint16_t& buttons = S().pointer.buttons;
     const std::uint16_t now = buttons & held;
     if (now == buttons) return;
     buttons = now;
@@ -68,6 +69,7 @@ void TakeRealButtons() {
 
 // Its release will never come.
 void LetGo() {
+    std::uint16_t& buttons = S().pointer.buttons;
     if (buttons != 0) {
         buttons = 0;
         input::Buttons(0);
@@ -75,9 +77,10 @@ void LetGo() {
 }
 
 void ShowOsPointer() {
-    if (osPointerHidden) {
+    PointerState& p = S().pointer;
+    if (p.osPointerHidden) {
         SDL_ShowCursor(SDL_ENABLE);
-        osPointerHidden = false;
+        p.osPointerHidden = false;
     }
 }
 

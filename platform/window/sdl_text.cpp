@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "platform/window/sdl_parts.h"
+#include "platform/window/sdl_state.h"
 
 namespace pc::sdl::text {
 
 namespace {
 
-constexpr int Columns = 80, Rows = 25;
+constexpr int Columns = TextState::Columns, Rows = TextState::Rows;
 constexpr int CellW = 8, CellH = 16;
 static_assert(ScreenW == Columns * CellW && ScreenH == Rows * CellH);
 // The font's glyphs: 7 columns of 9 rows each, column by column, codes 32..126.
@@ -26,24 +27,14 @@ constexpr std::array<std::uint32_t, 16> Palette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
-constexpr std::uint8_t StartColour = 7;
+using Cell = TextState::Cell;
 
-struct Cell {
-    char c = ' ';
-    std::uint8_t colour = StartColour;
-};
-
-std::array<Cell, Columns * Rows> cells{};
-int column = 0, row = 0;
-std::uint8_t colour = StartColour;
-std::uint32_t* picture = nullptr;  // where Draw draws
-
-void NewLine() {
-    column = 0;
-    if (++row < Rows) return;
-    row = Rows - 1;
-    std::copy(cells.begin() + Columns, cells.end(), cells.begin());
-    std::fill(cells.end() - Columns, cells.end(), Cell{});
+void NewLine(TextState& t) {
+    t.column = 0;
+    if (++t.row < Rows) return;
+    t.row = Rows - 1;
+    std::copy(t.cells.begin() + Columns, t.cells.end(), t.cells.begin());
+    std::fill(t.cells.end() - Columns, t.cells.end(), Cell{});
 }
 
 // A shade of the glyph: 1 the colour itself, up to 5 the darkest edge.
@@ -53,7 +44,7 @@ std::uint32_t Shade(std::uint32_t rgb, int shade) {
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-void DrawCell(int x, int y, const Cell& cell, bool cursor) {
+void DrawCell(std::uint32_t* picture, int x, int y, const Cell& cell, bool cursor) {
     std::uint32_t* top = &picture[static_cast<std::size_t>(y) * CellH * ScreenW + x * CellW];
     for (int py = 0; py < CellH; ++py) std::fill_n(top + py * ScreenW, CellW, 0xFF000000u);
     const std::uint32_t rgb = Palette[cell.colour & 15];
@@ -80,32 +71,34 @@ void DrawCell(int x, int y, const Cell& cell, bool cursor) {
 }  // namespace
 
 void Write(std::string_view s) {
+    TextState& t = S().text;
     for (char c : s) {
         if (c == '\n') {
-            NewLine();
+            NewLine(t);
         } else if (c == '\r') {
-            column = 0;
+            t.column = 0;
         } else {
-            if (column == Columns) NewLine();
-            cells[row * Columns + column] = Cell{c, colour};
-            ++column;
+            if (t.column == Columns) NewLine(t);
+            t.cells[t.row * Columns + t.column] = Cell{c, t.colour};
+            ++t.column;
         }
     }
 }
 
-void Colour(std::uint8_t c) { colour = c & 15; }
+void Colour(std::uint8_t c) { S().text.colour = c & 15; }
 
 void Clear() {
-    cells.fill(Cell{});
-    column = row = 0;
+    TextState& t = S().text;
+    t.cells.fill(Cell{});
+    t.column = t.row = 0;
 }
 
 void Draw(std::uint32_t* out) {
-    picture = out;
+    const TextState& t = S().text;
     for (int y = 0; y < Rows; ++y)
         for (int x = 0; x < Columns; ++x)
-            DrawCell(x, y, cells[y * Columns + x], x == column && y == row);
-    if (column == Columns) DrawCell(Columns - 1, row, cells[row * Columns + Columns - 1], true);
+            DrawCell(out, x, y, t.cells[y * Columns + x], x == t.column && y == t.row);
+    if (t.column == Columns) DrawCell(out, Columns - 1, t.row, t.cells[t.row * Columns + Columns - 1], true);
 }
 
 }  // namespace pc::sdl::text

@@ -110,7 +110,7 @@ TEST(ConverterFlow, PictureLargerThan4GiB) {
 // same as when every step of the blind is drawn.
 TEST(ConverterFlow, BlindDrawnOnlyWhereItIsSeen) {
     struct Watched final : pc::Backend {
-        std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(nullptr);
+        std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(nullptr);
         std::vector<Bytes> frames;  // every present
         void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
         void Present(const pc::Picture& p) override { frames.emplace_back(p.frame, p.frame + 64000); }
@@ -135,10 +135,10 @@ TEST(ConverterFlow, BlindDrawnOnlyWhereItIsSeen) {
     WriteFile("t.PCX", b.Build());
 
     Watched* watched = nullptr;
-    const ConverterRun seen = RunConverter({"t"}, pc::Script().Char('k'), [&] {
+    const ConverterRun seen = RunConverter({"t"}, host::Script().Char('k'), [&] {
         auto backend = std::make_unique<Watched>();
         watched = backend.get();
-        pc::Install(std::move(backend), pc::Script().Char('k'));
+        pc::Install(std::move(backend), host::Script().Char('k'));
         EXPECT_TRUE(pc::PresentCanHappen() == false);  // text mode: nothing to see yet
     });
     ASSERT_EQ(seen.exitCode, 0);
@@ -159,7 +159,7 @@ TEST(ConverterFlow, ExtendedKeyAtTheWaitIsOneKeyPress) {
     TempDir dir;
     // A wait that read on for another key press would find the script
     // ended and stop the program as a break.
-    const ConverterRun run = ConvertPicture(ValidPicture(), pc::Script().Extended(0x3B));
+    const ConverterRun run = ConvertPicture(ValidPicture(), host::Script().Extended(0x3B));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.btm);
     // Both codes were taken: no scan code is left over for a later read,
@@ -169,7 +169,7 @@ TEST(ConverterFlow, ExtendedKeyAtTheWaitIsOneKeyPress) {
 
 TEST(ConverterFlow, NoKeyEndsAsBreakWithoutBtm) {
     TempDir dir;
-    const ConverterRun run = ConvertPicture(ValidPicture(), pc::Script());
+    const ConverterRun run = ConvertPicture(ValidPicture(), host::Script());
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_FALSE(run.btm);
     EXPECT_EQ(run.mode, pc::ModeGraphics);
@@ -179,7 +179,7 @@ TEST(ConverterFlow, BreakAtTheKeyWaitEndsWithoutBtm) {
     TempDir dir;
     WriteFile("t.PCX", ValidPicture());
     // Pressed while the picture is shown: the key wait takes the break.
-    const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), [] { pc::input::PushBreak(); });
+    const ConverterRun run = RunConverter({"t"}, host::Script().Char('k'), [] { pc::input::PushBreak(); });
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_FALSE(run.btm);
     EXPECT_EQ(run.mode, pc::ModeGraphics);
@@ -191,7 +191,7 @@ TEST(ConverterFlow, ClosingTheWindowCountsAsTheKey) {
     WriteFile("t.PCX", ValidPicture());
     // Whatever the PC had been told before, the converter says that a close
     // of its window is a key press.
-    const ConverterRun run = RunConverter({"t"}, pc::Script(), [] { pc::SetCloseMeans(pc::CloseMeans::Request); });
+    const ConverterRun run = RunConverter({"t"}, host::Script(), [] { pc::SetCloseMeans(pc::CloseMeans::Request); });
     EXPECT_EQ(run.exitCode, 255);  // no key came
     pc::input::CloseRequested();
     EXPECT_FALSE(pc::TakeCloseRequest());
@@ -236,8 +236,8 @@ TEST_P(NotFound, LineAndExitCode1) {
     const NotFoundCase& c = GetParam();
     TempDir dir;
     // Installing the PC forgets injected faults: they are armed after it.
-    const ConverterRun run = RunConverter(c.args, pc::Script().Char('k'), c.prepare);
-    pc::files::ClearFaults();
+    const ConverterRun run = RunConverter(c.args, host::Script().Char('k'), c.prepare);
+    host::files::ClearFaults();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.mode, pc::ModeText);
     EXPECT_EQ(run.console, "\x1b[clear]" + c.line + "\n");
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"CannotBeRead", {"t"}, "filet.PCX not found",
                      [] {
                          WriteFile("t.PCX", ValidPicture());
-                         pc::files::InjectFault(pc::files::Op::Open, EACCES);
+                         host::files::InjectFault(host::files::Op::Open, EACCES);
                      }},
         // Control bytes would drive the terminal: an Esc could set its title.
         NotFoundCase{"ControlBytesInName", {"a\x1b]0;x\x07\x7f"}, "filea?]0;x??.PCX not found", nullptr},
@@ -290,11 +290,11 @@ TEST_P(FatalStops, NumberModeAndFiles) {
     WriteFile("t.PCX", ValidPicture(c.manufacturer));
     const Bytes old(70000, 0xEE);
     WriteFile("t.btm", old);
-    pc::files::ClearFaults();
+    host::files::ClearFaults();
     ErrorLines errors;
-    const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), c.inject);
+    const ConverterRun run = RunConverter({"t"}, host::Script().Char('k'), c.inject);
     errors.Take();
-    pc::files::ClearFaults();
+    host::files::ClearFaults();
     char number[16];
     std::snprintf(number, sizeof number, "%03d", c.number);
     EXPECT_EQ(run.exitCode, c.number);
@@ -304,8 +304,8 @@ TEST_P(FatalStops, NumberModeAndFiles) {
     EXPECT_EQ(FolderNames(), (std::set<std::string>{"t.PCX", "t.btm"}));
 }
 
-using pc::files::InjectFault;
-using pc::files::Op;
+using host::files::InjectFault;
+using host::files::Op;
 constexpr auto Graphics = pc::ModeGraphics;
 
 // The reads in order: the header (not checked), the palette marker, the
@@ -333,8 +333,8 @@ TEST(ConverterFlow, AnOldBtmIsReplacedWithoutAFlush) {
     TempDir dir;
     WriteFile("t.PCX", ValidPicture());
     WriteFile("t.btm", Bytes(70000, 0xEE));
-    const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), [] { InjectFault(Op::Flush, EIO, 0); });
-    pc::files::ClearFaults();
+    const ConverterRun run = RunConverter({"t"}, host::Script().Char('k'), [] { InjectFault(Op::Flush, EIO, 0); });
+    host::files::ClearFaults();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.btm.has_value());
     EXPECT_EQ(run.btm->size(), 64769u);
@@ -343,8 +343,8 @@ TEST(ConverterFlow, AnOldBtmIsReplacedWithoutAFlush) {
 TEST(ConverterFlow, FailedHeaderReadIsNotFatal) {
     TempDir dir;
     WriteFile("t.PCX", ValidPicture());
-    const ConverterRun run = RunConverter({"t"}, pc::Script().Char('k'), [] { InjectFault(Op::Read, EIO, 0); });
-    pc::files::ClearFaults();
+    const ConverterRun run = RunConverter({"t"}, host::Script().Char('k'), [] { InjectFault(Op::Read, EIO, 0); });
+    host::files::ClearFaults();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.btm);
     EXPECT_EQ(Bytes(run.btm->begin() + 768, run.btm->end()), Bytes(64001, 0));

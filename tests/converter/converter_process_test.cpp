@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 
+#include "platform/host/version.h"
 #include "tests/support/headless.h"
 #include "tests/support/pcxfile.h"
 
@@ -257,6 +258,18 @@ TEST(Pcx2btmProcess, SaysWhatDidNotFitAndConvertsAsBefore) {
         {"4 planes", 320, 200, 40, 1, 4, 800, false, {"16 colours (1 bit in 4 planes), " + notEightBits, noPalette}},
         {"24-bit", 320, 200, 320, 8, 3, 600, false, {"24-bit colour (8 bits in 3 planes), " + notEightBits, noPalette}},
         {"no marker", 320, 200, 320, 8, 1, 200, false, {noPalette}},
+        // Lines that are not the width's 320 bytes: the .btm takes them as they come.
+        {"BytesPerLine 0", 320, 200, 0, 8, 1, 200, true,
+         {"BytesPerLine is 0 for a width of 320; no line was decoded, the .btm holds zeros"}},
+        {"BytesPerLine 100", 320, 200, 100, 8, 1, 200, true,
+         {"BytesPerLine is 100 for a width of 320; the .btm holds its 20000 decoded bytes: its 200 lines of 100 "
+          "bytes, one after another, then zeros"}},
+        {"BytesPerLine 321", 320, 200, 321, 8, 1, 200, true,
+         {"BytesPerLine is 321 for a width of 320; the .btm holds its first 64000 decoded bytes: the top 199 lines "
+          "of 321 bytes and 121 of the next, one after another"}},
+        {"BytesPerLine 322", 320, 200, 322, 8, 1, 200, true,
+         {"BytesPerLine is 322 for a width of 320; the .btm holds its first 64000 decoded bytes: the top 198 lines "
+          "of 322 bytes and 244 of the next, one after another"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -301,7 +314,7 @@ TEST(Pcx2btmProcess, HelpAndVersion) {
     TempDir dir;
     Process p = RunPcx2btm({"--version"}, "");
     EXPECT_EQ(p.exitCode, 0);
-    EXPECT_EQ(p.out, "pcx2btm 1.0.0\n");
+    EXPECT_EQ(p.out, std::string("pcx2btm ") + host::Version + "\n");
     p = RunPcx2btm({"--help"}, "");
     EXPECT_EQ(p.exitCode, 0);
     EXPECT_NE(p.out.find("Usage: pcx2btm NAME"), std::string::npos);

@@ -8,6 +8,7 @@
 
 #include "editor/commandline.h"
 #include "platform/host/options.h"
+#include "platform/host/version.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ struct Case {
     const char* scale = "";
 };
 
-constexpr int Runs = pc::options::Run;
+constexpr int Runs = host::options::Run;
 
 TEST(TileditCommandLine, NameOptionsAndWrongOnes) {
+    const std::string version = std::string("tiledit ") + host::Version + "\n";
     const Case cases[] = {
         {{}, Runs},
         {{"grassland"}, Runs, "grassland"},  // cut to 8 by the start-up, not here
@@ -36,27 +38,27 @@ TEST(TileditCommandLine, NameOptionsAndWrongOnes) {
         {{"--", "--help"}, Runs, "--help"},
         {{"--"}, Runs},
         {{"--", "--", "x"}, Runs, "--"},
-        {{"-h"}, pc::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
-        {{"--help", "Tiles"}, pc::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
-        {{"--version"}, pc::options::Answered, "", "", "tiledit 1.0.0\n"},
-        {{"-x"}, pc::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
-        {{"-x", "Tiles"}, pc::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
-        {{"-hx"}, pc::options::Misused, "", "tiledit: unknown option -hx; see tiledit --help\n"},
-        {{"--bogus=1"}, pc::options::Misused, "", "tiledit: unknown option --bogus; see tiledit --help\n"},
-        {{"--help=1"}, pc::options::Misused, "", "tiledit: --help takes no value; see tiledit --help\n"},
-        {{"--recover=1", "Tiles"}, pc::options::Misused, "", "tiledit: --recover takes no value; see tiledit --help\n"},
+        {{"-h"}, host::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
+        {{"--help", "Tiles"}, host::options::Answered, "", "", "Usage: tiledit [NAME]\n"},
+        {{"--version"}, host::options::Answered, "", "", version.c_str()},
+        {{"-x"}, host::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
+        {{"-x", "Tiles"}, host::options::Misused, "", "tiledit: unknown option -x; see tiledit --help\n"},
+        {{"-hx"}, host::options::Misused, "", "tiledit: unknown option -hx; see tiledit --help\n"},
+        {{"--bogus=1"}, host::options::Misused, "", "tiledit: unknown option --bogus; see tiledit --help\n"},
+        {{"--help=1"}, host::options::Misused, "", "tiledit: --help takes no value; see tiledit --help\n"},
+        {{"--recover=1", "Tiles"}, host::options::Misused, "", "tiledit: --recover takes no value; see tiledit --help\n"},
         {{"--recover", "Tiles"}, Runs, "Tiles", "", "", true},
         {{"--palette", "game.gpl", "Tiles"}, Runs, "Tiles", "", "", false, "game.gpl"},
         {{"--palette=game.gpl"}, Runs, "", "", "", false, "game.gpl"},
         {{"--palette", "-", "Tiles"}, Runs, "Tiles", "", "", false, "-"},
         {{"--scale", "nearest", "--recover", "Tiles"}, Runs, "Tiles", "", "", true, "", "nearest"},
         {{"--scale", "whole", "Tiles"}, Runs, "Tiles", "", "", false, "", "whole"},
-        {{"--scale", "square", "Tiles"}, pc::options::Misused, "",
+        {{"--scale", "square", "Tiles"}, host::options::Misused, "",
          "tiledit: --scale takes sharp, nearest or whole, not square; see tiledit --help\n"},
-        {{"--palette"}, pc::options::Misused, "", "tiledit: --palette needs a value; see tiledit --help\n"},
-        {{"--palette="}, pc::options::Misused, "",
+        {{"--palette"}, host::options::Misused, "", "tiledit: --palette needs a value; see tiledit --help\n"},
+        {{"--palette="}, host::options::Misused, "",
          "tiledit: --palette needs a value, not an empty one; see tiledit --help\n"},
-        {{"--palette", "", "Tiles"}, pc::options::Misused, "",
+        {{"--palette", "", "Tiles"}, host::options::Misused, "",
          "tiledit: --palette needs a value, not an empty one; see tiledit --help\n"},
     };
     for (const Case& c : cases) {

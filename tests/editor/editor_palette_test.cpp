@@ -25,7 +25,7 @@ struct GamePaletteTest : EditorFixture {
         std::ofstream(name, std::ios::binary) << text;
         commandline::Options options;
         options.palette = name;
-        ASSERT_EQ(commandline::ReadPalette(options), pc::options::Run);
+        ASSERT_EQ(commandline::ReadPalette(options), host::options::Run);
         ASSERT_TRUE(options.gameColours.has_value());
         editorscreen::UseGameColours(*options.gameColours);
     }
@@ -102,14 +102,14 @@ TEST(GamePaletteFile, ABadFileIsOneLineAndTheMisusedCode) {
         commandline::Options options;
         options.palette = name;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(commandline::ReadPalette(options), pc::options::Misused) << name;
+        EXPECT_EQ(commandline::ReadPalette(options), host::options::Misused) << name;
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("tiledit: " + name + ": ", 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         EXPECT_FALSE(options.gameColours.has_value());
     }
     commandline::Options none;
-    EXPECT_EQ(commandline::ReadPalette(none), pc::options::Run);
+    EXPECT_EQ(commandline::ReadPalette(none), host::options::Run);
     EXPECT_FALSE(none.gameColours.has_value());
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "editor/startup.h"
 #include "tileset/tileset.h"
 #include "platform/host/options.h"
@@ -25,45 +25,6 @@ std::string Begin(const std::string& name, bool found) {
            "\n\x1b[1]" + (found ? "File found" : "File not found, creating new.") + "\n";
 }
 const std::string End = "\x1b[clear]\x1b[3]Font disposed of.\n\x1b[13]Pointer disposed of.\n";
-
-struct ProgramTest : ::testing::Test {
-    TempDir dir;
-    Recording rec;
-    int code = -1;
-
-    void SetUp() override {
-        std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
-    }
-    void TearDown() override {
-        // A run that did not reach ShutDown leaves the tiles and the font.
-        if (code == 255) {
-            tileset::ReleaseTileSet();
-            font::FreeFont();
-        }
-        rec.onPresent = nullptr;
-    }
-    // The whole program with the arguments after its name.
-    int Run(std::vector<std::string> args, const Input& input) {
-        rec.log.clear();
-        rec.lastDialog.clear();
-        rec.record = pc::HeadlessRecord{};
-        InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
-        pc::SetCloseMeans(pc::CloseMeans::Request);
-        args.insert(args.begin(), "tiledit");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        commandline::Options options;
-        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), pc::options::Run);
-        code = RunUntilEnd([&] { startup::RunTiledit(options); });
-        return code;
-    }
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.insert(e.path().filename().string());
-        return names;
-    }
-};
 
 // --- Start-up and shut-down -----------------------------------------------------
 
@@ -145,7 +106,7 @@ TEST_F(ProgramTest, NoMemoryEndsTheStartWith203) {
     };
     for (const Case c : {Case{"screen", 0, ""}, Case{"font", 1, "\x1b[clear]"},
                          Case{"a tile", 7, "\x1b[clear]\x1b[12]Font loaded\n\x1b[3]"}}) {
-        rec.record = pc::HeadlessRecord{};
+        rec.record = host::HeadlessRecord{};
         InstallPc(std::make_unique<RecordingBackend>(&rec), Input().Key(' ').script);
         pc::FailAllocation(c.allocation);
         EXPECT_EQ(RunUntilEnd([&] { startup::RunTiledit({}); }), 203) << c.what;
@@ -221,7 +182,7 @@ struct SignalSaveTest : ProgramTest {
         rec.onPresent = [this, when](std::uint8_t* frame) {
             if (!atSignal.empty() || !when(frame)) return;
             atSignal = Memory();
-            signalsave::SaveOnSignal(SIGTERM);
+            recoveryfile::SaveOnSignal(SIGTERM);
         };
     }
     int RunCapturing(std::vector<std::string> args, const Input& input) {
@@ -234,7 +195,7 @@ struct SignalSaveTest : ProgramTest {
     // still in memory.
     std::string EndNow(int signal = SIGHUP) {
         ::testing::internal::CaptureStderr();
-        signalsave::SaveOnSignal(signal);
+        recoveryfile::SaveOnSignal(signal);
         return ::testing::internal::GetCapturedStderr();
     }
     static std::string Kept(const std::string& file, const std::string& name) {
@@ -267,7 +228,7 @@ TEST_F(SignalSaveTest, TakesTheTilesOfBeforeACommandUnderWay) {
         if (afterFirst.empty() && now != SetBytes(9)) afterFirst = now;  // U shows its result
         if (atSignal.empty() && !afterFirst.empty() && now != afterFirst) {
             atSignal = now;  // inside }, the darkening, as it shows its result
-            signalsave::SaveOnSignal(SIGTERM);
+            recoveryfile::SaveOnSignal(SIGTERM);
         }
     };
     ::testing::internal::CaptureStderr();
@@ -316,15 +277,16 @@ TEST_F(SignalSaveTest, TilesThatAShortSetDoesNotCoverCountAsChanged) {
     EXPECT_EQ(ReadFile("Tiles.set.save"), memory);
 }
 
-// A recovery file takes the set's mode; for a set that is not there yet it
-// is private.
+// A recovery file takes the set's mode, but never lets others write it (a
+// later run takes only such a file); for a set that is not there yet it is
+// private.
 TEST_F(SignalSaveTest, TakesTheSetsModeAndIsPrivateForANewSet) {
     struct Case {
         const char* name;
         int setMode;  // -1: no set file
         int expected;
     };
-    const Case cases[] = {{"Private", 0600, 0600}, {"Shared", 0644, 0644}, {"Group", 0660, 0660}, {"Fresh", -1, 0600}};
+    const Case cases[] = {{"Private", 0600, 0600}, {"Shared", 0644, 0644}, {"Group", 0660, 0640}, {"Everyone", 0666, 0644}, {"Fresh", -1, 0600}};
     const mode_t mask = umask(022);
     for (const Case& c : cases) {
         const std::string set = std::string(c.name) + ".set";

@@ -26,7 +26,6 @@ TILEDIT, PCX2BTM, BUILD = harness.arguments()
 SOURCE = harness.SOURCE
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy")
 
-TOO_LONG = ", which tiledit cannot open: it adds \".set\" to a name of at most 8 characters"
 TAB = "t\tx"  # a tab in the name: the hint quotes it as a shell gives it back
 
 
@@ -38,7 +37,7 @@ def tab_word(rest=""):
 
 # The arguments (after any options), the whole of standard error, and
 # whether the set is found. The folder holds mytiles.set, Upper.set,
-# CAPS.SET, grassland.set, sub/UP.set, --help.set, a set named with a tab, a
+# CAPS.SET, grassland.set, BIGLONGNAME.SET, sub/UP.set, --help.set, a set named with a tab, a
 # read-only locked.set (which is read) and a folder folder.set. A name in
 # another case is found as the PC found it, when it is the one such file.
 TILEDIT_CASES = [
@@ -59,7 +58,14 @@ TILEDIT_CASES = [
      "tiledit: caps.set.set not found; to edit CAPS.SET, type: tiledit CAPS\n", False),
     (["grassland"],
      "tiledit: a set name has at most 8 characters: using grasslan (the file grasslan.set)\n"
-     "tiledit: grasslan.set not found; there is grassland.set" + TOO_LONG + "\n", False),
+     "tiledit: grasslan.set not found; to edit grassland.set, type: tiledit ./grassland.set\n", False),
+    # A name longer than the 8 is opened by its path.
+    (["grassland.set"],
+     "tiledit: a set name has at most 8 characters: using grasslan (the file grasslan.set)\n"
+     "tiledit: grasslan.set not found; to edit grassland.set, type: tiledit ./grassland.set\n", False),
+    (["biglongname"],
+     "tiledit: a set name has at most 8 characters: using biglongn (the file biglongn.set)\n"
+     "tiledit: biglongn.set not found; to edit BIGLONGNAME.SET, type: tiledit ./BIGLONGNAME.SET\n", False),
     (["longer.names"],
      "tiledit: a set name has at most 8 characters: using longer.n (the file longer.n.set)\n", False),
     (["locked"], "", True),
@@ -124,7 +130,8 @@ def put(folder, name, source, read_only=False):
 def test_tiledit():
     demo = os.path.join(SOURCE, "samples", "demo.set")
     folder = harness.work_folder("tiledit-hints-", BUILD)
-    for name in ("mytiles.set", "Upper.set", "CAPS.SET", "grassland.set", "sub/UP.set", "--help.set", TAB + ".set"):
+    for name in ("mytiles.set", "Upper.set", "CAPS.SET", "grassland.set", "BIGLONGNAME.SET", "sub/UP.set",
+                 "--help.set", TAB + ".set"):
         put(folder, name, demo)
     put(folder, "locked.set", demo, read_only=True)
     os.mkdir(os.path.join(folder, "folder.set"))

@@ -178,6 +178,9 @@ def has(name, data):
     return look
 
 
+# What a run that was killed between its write and its rename left.
+LEFT = ".Tiles.set.save.4242-0"
+
 STATE = "<state>"  # the state folder's name for the set, filled in per run
 
 # (what, arguments, prepare the folder, steps: bytes typed, seconds waited, a
@@ -219,6 +222,16 @@ CASES = [
     ("a folder at the recovery name", ["Tiles"], lambda folder: os.mkdir(os.path.join(folder, "Tiles.set.save")),
      FILL + [PAUSE, ESC], 0, ignored(b"Tiles.set.save", b"it is not a regular file") + kept(b"Tiles.set.save.1"),
      {"Tiles.set.save": None, "Tiles.set.save.1": FILLED}, False),
+    ("a recovery file that others may write", ["Tiles"],
+     lambda folder: (earlier(OTHER)(folder), os.chmod(os.path.join(folder, "Tiles.set.save"), 0o666)), FILL + [ESC],
+     0, ignored(b"Tiles.set.save", b"other users may write to it") + kept(b"Tiles.set.save.1"),
+     {"Tiles.set.save": OTHER, "Tiles.set.save.1": FILLED}, False),
+    ("a killed run's whole file without its name", ["Tiles"], earlier(OTHER, LEFT), FILL + [ESC], 0,
+     earlier_line(b"Tiles.set.save") + kept(b"Tiles.set.save.1"),
+     {"Tiles.set.save": OTHER, "Tiles.set.save.1": FILLED}, False),
+    ("a killed run's file cut short", ["Tiles"], earlier(OTHER[:4400], LEFT), [b" ", ESC], 0, b"", {}, False),
+    ("--recover, a killed run's whole file", ["--recover", "Tiles"], earlier(OTHER, LEFT),
+     [b" ", b"S", b"y", b" ", ESC], 0, b"", {"Tiles.set": OTHER}, False),
     ("--recover, then Esc", ["--recover", "Tiles"], earlier(OTHER), [b" ", ESC], 0, kept(b"Tiles.set.save"),
      {"Tiles.set.save": OTHER}, False),
     ("--recover, then a save", ["--recover", "Tiles"], earlier(OTHER), [b" ", b"S", b"y", b" ", ESC], 0, b"",
@@ -241,6 +254,25 @@ CASES = [
      b"editing pauses\ntiledit: the unsaved tiles could not be written to Tiles.set.save nor in <state>/tiledit/\n",
      {}, True),
 ]
+
+
+def planted_by_nobody(folder):
+    """A shared sticky folder where another user left a recovery file of the
+    set, newer than any of the user's own."""
+    os.chmod(folder, 0o1777)
+    path = os.path.join(folder, "Tiles.set.save")
+    write(folder, "Tiles.set.save", OTHER, time.time() + 3600)
+    os.chown(path, nobody().pw_uid, nobody().pw_gid)
+
+
+# Only root can give a file to another user.
+if nobody() is not None:
+    CASES.append(("--recover, another user's file in a shared folder", ["--recover", "Tiles"], planted_by_nobody, [],
+                  2, ignored(b"Tiles.set.save", b"it belongs to another user") +
+                  b"tiledit: no recovery file of Tiles holds tiles that differ from its set (looked for Tiles.set.save "
+                  b"or in <state>/tiledit/)\n", {"Tiles.set.save": OTHER}, False))
+else:
+    print("skipped: --recover, another user's file in a shared folder (only root can give a file to another user)")
 
 
 def send(proc, sig):

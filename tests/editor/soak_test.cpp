@@ -23,7 +23,7 @@ namespace {
 
 // Keys drawn more often where they open dialogs, so that the dialogs'
 // own loops are soaked as much as the edit loop.
-pc::Script RandomSession(std::uint32_t seed, int keys) {
+host::Script RandomSession(std::uint32_t seed, int keys) {
     std::mt19937 random(seed);
     const std::string plain = "GTEFMUDSXWC~><4862{}L+-YNyngtefmudsxwcl0123456789AZaz .;=!\r\b";
     const std::uint8_t extended[] = {0x3B, 0x3C, 0x47, 0x48, 0x4B, 0x4D, 0x50, 0x53, 0x43, 0x44, 0x2D, 0x73, 0x1B};
@@ -33,7 +33,7 @@ pc::Script RandomSession(std::uint32_t seed, int keys) {
                                {424, 102, 542, 161},   TransparentSwatch.hit, Chooser.hit,    SetNameField.hit,
                                LoadButton.hit,         SaveButton.hit,     FillButton.hit,    ExitButton.hit,
                                {476, 186, 512, 196},   {516, 186, 552, 197}, {0, 0, 639, 199}};
-    pc::Script script;
+    host::Script script;
     for (int made = 0; made < keys;) {
         const int what = static_cast<int>(random() % 100);
         if (what < 55) {

@@ -84,13 +84,21 @@ CASES = [
     ("png2btm sheet.png ", FOLDERS | {"pic.btm"}),
     ("palconv ", FOLDERS | {"editor", "pal.gpl", "old.PAL", "sheet.png", "Photo.PNG", "sunset.PCX", "sunset.pcx",
                             "pic.btm", "notes.txt"}),
-    ("palconv --format ", {"gpl", "jasc", "act", "vga", "raw", "paintnet", "hex", "png"}),
+    ("palconv --format ", {"gpl", "jasc", "act", "vga", "raw", "paintnet", "hex", "png", "btm"}),
     ("palconv --in-format p", {"paintnet", "png", "pcx"}),
+    ("palconv pal.gpl ", FOLDERS | {"pal.gpl", "old.PAL", "sheet.png", "Photo.PNG", "pic.btm", "notes.txt"}),
     ("tilecheck --fail-on ", {"seams=", "twins", "twins,seams="}),
     ("tilecheck --scale ", {"1", "2", "3", "4"}),
     ("tilecheck --pairs ", FOLDERS | SETS),
     ("btm2pcx pic.btm ", FOLDERS | {"sunset.PCX", "sunset.pcx"}),
     ("set2pcx --columns 2 demo.set ", FOLDERS | {"sunset.PCX", "sunset.pcx"}),
+    ("set2tsx -", OPTIONS | {"--palette", "--transparent", "--format"}),
+    ("set2tsx --format ", {"xml", "json"}),
+    ("set2tsx ", FOLDERS | SETS),
+    ("set2tsx demo.set ", FOLDERS),
+    ("tilecheck --map ", FOLDERS),
+    ("tilecheck --m", {"--map"}),
+    ("tilecheck --r", {"--replace-twins"}),
 ]
 
 # Names that a shell would take for something else; each must reach the
@@ -392,11 +400,12 @@ def test_hostile_names_reach_the_program(part, parts=3):
                 if shell in ("bash", "zsh"):
                     folder = os.path.join(work, "quoted")
                     os.mkdir(folder)
-                    for name in ("my tiles.set", "a:b.set"):
+                    for name in ("my tiles.set", "a:b.set", "a!b.set"):
                         open(os.path.join(folder, name), "wb").close()
                     sh.run("cd %s" % folder)
+                    # A "!" inside double quotes is history expansion to an interactive shell.
                     for typed, given in (("'my t", "my tiles"), ('"my t', "my tiles"), ("my\\ t", "my tiles"),
-                                         ("a:", "a:b")):
+                                         ("a:", "a:b"), ('"a!', "a!b"), ("'a!", "a!b"), ("a\\!", "a!b")):
                         sh.type("tiledit " + typed + "\t")
                         sh.type("\r")
                         got = read_and_clear(record)

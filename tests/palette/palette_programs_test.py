@@ -210,7 +210,7 @@ def test_help_and_version():
     result = run("palconv", "--help", cwd=work)
     check(result.returncode == 0 and result.stdout.startswith(b"Usage: palconv "), "--help: %r" % result.stdout[:40])
     result = run("palconv", "--version", cwd=work)
-    check(result.returncode == 0 and result.stdout == b"palconv 1.0.0\n", "--version: %r" % result.stdout)
+    check(result.returncode == 0 and result.stdout == ("palconv %s\n" % harness.project_version(BUILD)).encode(), "--version: %r" % result.stdout)
     shutil.rmtree(work)
 
 

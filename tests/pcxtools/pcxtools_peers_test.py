@@ -194,7 +194,7 @@ def test_help_version_and_usage():
             check(help_text.returncode == 0 and help_text.stdout.startswith(b"Usage: " + tool.encode() + b" "),
                   tool + " --help")
             version = run(tool, "--version", cwd=work)
-            check(version.returncode == 0 and version.stdout == tool.encode() + b" 1.0.0\n", tool + " --version")
+            check(version.returncode == 0 and version.stdout == ("%s %s\n" % (tool, harness.project_version(BUILD))).encode(), tool + " --version")
             for args in ([], ["a", "b", "c"], ["--frobnicate", "a"], ["x.PCX"]):
                 result = run(tool, *args, cwd=work)
                 check(result.returncode == 2 and len(result.stderr.splitlines()) == 1,

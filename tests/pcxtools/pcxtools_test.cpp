@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "pcxtools/pcxwrite.h"
+#include "pcxwrite/pcxwrite.h"
 #include "tests/support/converter_run.h"
 
 namespace {
@@ -46,8 +46,8 @@ TEST(PcxEncodeLine, RunsAtTheEdgesOfTheFormat) {
     }
 }
 
-pngfile::Image Picture(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
-    pngfile::Image image;
+image::Image Picture(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+    image::Image image;
     image.width = width;
     image.height = height;
     std::mt19937 random(seed);
@@ -70,7 +70,7 @@ std::uint16_t Word(const Bytes& file, std::size_t at) {
 TEST(PcxEncode, HeaderAsReadersExpectIt) {
     for (const std::uint32_t width : {320u, 99u}) {
         SCOPED_TRACE(width);
-        const pngfile::Image image = Picture(width, 7, width);
+        const image::Image image = Picture(width, 7, width);
         Bytes file;
         std::string why;
         ASSERT_TRUE(pcxwrite::Encode(image, file, why)) << why;
@@ -107,7 +107,7 @@ TEST(PcxEncode, HeaderAsReadersExpectIt) {
 // An odd width gets a 0 byte at each line's end, and no run crosses into the
 // next line: each line decodes to exactly its bytes.
 TEST(PcxEncode, LinesAreEncodedApartAndPaddedToEvenLengths) {
-    pngfile::Image image;
+    image::Image image;
     image.width = 5;
     image.height = 3;
     image.pixels = Repeat(15, 4);
@@ -123,7 +123,7 @@ TEST(PcxEncode, LinesAreEncodedApartAndPaddedToEvenLengths) {
 
 TEST(PcxEncode, RefusesWhatThePcxWordsCannotHold) {
     for (const auto& [width, height] : {std::pair{0u, 1u}, std::pair{1u, 0u}, std::pair{65536u, 1u}}) {
-        pngfile::Image image;
+        image::Image image;
         image.width = width;
         image.height = height;
         Bytes file;
@@ -137,14 +137,14 @@ TEST(PcxEncode, RefusesWhatThePcxWordsCannotHold) {
 // the palette divided by 4.
 TEST(PcxEncode, Pcx2btmReadsThePicturesBack) {
     TempDir dir;
-    std::vector<pngfile::Image> images;
+    std::vector<image::Image> images;
     for (std::uint32_t seed = 1; seed <= 4; ++seed) images.push_back(Picture(320, 200, seed));
-    pngfile::Image single = Picture(320, 200, 9), flat = single;
+    image::Image single = Picture(320, 200, 9), flat = single;
     for (std::size_t i = 0; i < single.pixels.size(); ++i) single.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
     std::fill(flat.pixels.begin(), flat.pixels.end(), 255);
     images.push_back(single);
     images.push_back(flat);
-    for (const pngfile::Image& image : images) {
+    for (const image::Image& image : images) {
         Bytes file;
         std::string why;
         ASSERT_TRUE(pcxwrite::Encode(image, file, why)) << why;
@@ -152,7 +152,7 @@ TEST(PcxEncode, Pcx2btmReadsThePicturesBack) {
         ASSERT_EQ(run.exitCode, 0);
         ASSERT_TRUE(run.btm.has_value());
         Bytes want;
-        for (const pngfile::Colour& c : image.palette)
+        for (const image::Colour& c : image.palette)
             want.insert(want.end(), {static_cast<std::uint8_t>(c.red >> 2), static_cast<std::uint8_t>(c.green >> 2),
                                      static_cast<std::uint8_t>(c.blue >> 2)});
         want.insert(want.end(), image.pixels.begin(), image.pixels.end());

@@ -332,7 +332,7 @@ def test_help_version_and_usage():
             result = written(tool, "--help", cwd=work)
             check(result.stdout.startswith(("Usage: %s " % tool).encode()), "%s --help: %r" % (tool, result.stdout[:40]))
             result = written(tool, "--version", cwd=work)
-            check(result.stdout == ("%s 1.0.0\n" % tool).encode(), "%s --version: %r" % (tool, result.stdout))
+            check(result.stdout == ("%s %s\n" % (tool, harness.project_version(BUILD))).encode(), "%s --version: %r" % (tool, result.stdout))
             # Text that cannot be written is a failure, as with the standard tools.
             for option in ("--help", "--version"):
                 with open("/dev/full", "wb") as full:

@@ -1,29 +1,27 @@
-// The PNG tools' module: exact round trips, what other writers' layouts
-// read as, the editor's palette and colour rule, and every kind of bad
-// input refused with one line.
+// The PNG tools' reading and writing: exact round trips through the PNG
+// codec and the layouts, what other writers' layouts read as, and every
+// kind of bad input refused with one line.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cmath>
 #include <csetjmp>
 #include <fstream>
 #include <random>
 
-#include "pngtools/command.h"
-#include "pngtools/formats.h"
-#include "pngtools/pngfile.h"
+#include "pngtools/wanted.h"
+#include "tool/layouts.h"
+#include "tool/program.h"
+#include "pngfile/pngfile.h"
 #include "screen/editorpalette.h"
-#include "screen/font.h"
 #include "tests/support/tiles.h"
-#include "tileops/smooth.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using formats::BtmBytes;
-using formats::SetBytes;
+using layouts::BtmBytes;
+using layouts::SetBytes;
 using pngfile::Colour;
 using pngfile::Image;
 
@@ -49,7 +47,7 @@ std::array<std::uint8_t, N> Random(unsigned seed, int high = 255) {
 
 BtmBytes RandomBtm(unsigned seed) {
     BtmBytes btm = Random<converter::BtmRecordBytes>(seed);
-    for (std::size_t i = 0; i < formats::BtmPaletteBytes; ++i) btm[i] %= 64;
+    for (std::size_t i = 0; i < layouts::BtmPaletteBytes; ++i) btm[i] %= 64;
     return btm;
 }
 
@@ -145,72 +143,6 @@ Bytes Header(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, s
     return png;
 }
 
-// --- Colours -----------------------------------------------------------------
-
-TEST(PngColours, SixBitsWidenRoundedAndEveryCommonWideningNarrowsBack) {
-    for (int v = 0; v <= 63; ++v) {
-        const auto six = static_cast<std::uint8_t>(v);
-        EXPECT_EQ(formats::To8(six), std::lround(v * 255.0 / 63)) << v;
-        // What this program writes, what DOS tools wrote (4v) and bit replication.
-        for (const int wide : {int{formats::To8(six)}, 4 * v, (v << 2) | (v >> 4)})
-            EXPECT_EQ(formats::To6(static_cast<std::uint8_t>(wide)), v) << v << " as " << wide;
-    }
-    for (int v = 0; v <= 255; ++v) EXPECT_EQ(formats::To6(static_cast<std::uint8_t>(v)), v / 4) << v;
-    // Neither a quarter of the brightness nor white lost: 63 is 255.
-    EXPECT_EQ(formats::To8(63), 255);
-    EXPECT_EQ(formats::To8(32), 130);
-}
-
-// --- The editor's palette and colour rule ------------------------------------
-
-struct EditorColours : testing_support::TileFixture {
-    std::array<std::uint8_t, font::FontBytes> glyphs{};
-    void SetUp() override {
-        TileFixture::SetUp();
-        std::copy(font::BuiltInFont.begin(), font::BuiltInFont.end(), glyphs.begin());
-        font::FontData = glyphs.data();
-    }
-    void TearDown() override {
-        font::FontData = nullptr;
-        TileFixture::TearDown();
-    }
-};
-
-TEST_F(EditorColours, TheTableIsWhatTheEditorScreenPutsInTheDac) {
-    for (int e = 0; e < 256; ++e) video::SetPal(static_cast<std::uint8_t>(e), 9, 9, 9);
-    editorscreen::DrawEditorScreen();
-    for (int e = 0; e < 256; ++e) {
-        editorpalette::Rgb dac;
-        video::GetPal(static_cast<std::uint8_t>(e), dac.red, dac.green, dac.blue);
-        EXPECT_EQ(dac, editorpalette::EditorPalette[e]) << e;
-    }
-}
-
-TEST_F(EditorColours, NearestIsTheSmoothingsChoiceFromTheDac) {
-    editorscreen::DrawEditorScreen();
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> value(0, 255);
-    for (int i = 0; i < 3000; ++i) {
-        const auto r = static_cast<std::uint8_t>(value(random)), g = static_cast<std::uint8_t>(value(random)),
-                   b = static_cast<std::uint8_t>(value(random));
-        ASSERT_EQ(formats::NearestEditorColour(r, g, b),
-                  smooth::NearestColour(smooth::ReadPalette(), formats::To6(r), formats::To6(g), formats::To6(b)))
-            << int(r) << " " << int(g) << " " << int(b);
-    }
-}
-
-TEST(PngNearest, TheChoosersColoursMapToThemselvesAndItsBlackOnesToTheBackground) {
-    for (int index = 0; index < 256; ++index) {
-        const auto& c = editorpalette::EditorPalette[index];
-        const std::uint8_t got = formats::NearestEditorColour(formats::To8(c.red), formats::To8(c.green), formats::To8(c.blue));
-        if (index == 0 || (index >= 64 && index <= 127)) {
-            EXPECT_EQ(got, index);
-        } else if (index >= 128 && index <= 188) {
-            EXPECT_EQ(got, 0) << index;
-        }
-    }
-}
-
 // --- Round trips ---------------------------------------------------------------
 
 SetBytes SampleSet() {
@@ -226,18 +158,18 @@ TEST(PngRoundTrip, SetsComeBackByteForByteInEveryLayout) {
     sets.back().fill(255);
     for (unsigned seed = 1; seed <= 6; ++seed) sets.push_back(Random<tileset::SetFileBytes>(seed));
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        for (int columns = 1; columns <= formats::MaxColumns; ++columns) {
+        for (int columns = 1; columns <= layouts::MaxColumns; ++columns) {
             const bool transparent = (columns + s) % 2 == 0;
-            const Image sheet = formats::SheetFromSet(sets[s], columns, transparent);
+            const Image sheet = layouts::SheetFromSet(sets[s], columns, transparent);
             Image read;
             std::string why;
-            ASSERT_TRUE(Decode(Encode(sheet), formats::SheetWanted(false), read, why)) << why;
+            ASSERT_TRUE(Decode(Encode(sheet), wanted::Sheet(false), read, why)) << why;
             EXPECT_EQ(read.width, 20u * columns);
-            EXPECT_EQ(read.height, 20u * formats::SheetRows(columns));
+            EXPECT_EQ(read.height, 20u * layouts::SheetRows(columns));
             EXPECT_EQ(read.palette, sheet.palette);
             EXPECT_EQ(read.alpha, transparent ? Bytes{0} : Bytes{});
             SetBytes back{};
-            ASSERT_TRUE(formats::SetFromSheet(read, back, false, why)) << why;
+            ASSERT_TRUE(layouts::SetFromSheet(read, back, false, why)) << why;
             EXPECT_EQ(back, sets[s]) << "set " << s << ", " << columns << " columns";
         }
     }
@@ -246,20 +178,20 @@ TEST(PngRoundTrip, SetsComeBackByteForByteInEveryLayout) {
 TEST(PngRoundTrip, BtmPicturesComeBackByteForByte) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         BtmBytes btm = RandomBtm(seed);
-        if (seed == 1) btm[formats::BtmSpareAt] = 0;
-        if (seed == 2) btm[formats::BtmSpareAt] = 255;
+        if (seed == 1) btm[layouts::BtmSpareAt] = 0;
+        if (seed == 2) btm[layouts::BtmSpareAt] = 255;
         bool clamped = true;
-        const Image picture = formats::PictureFromBtm(btm, clamped);
+        const Image picture = layouts::PictureFromBtm(btm, clamped);
         EXPECT_FALSE(clamped);
         Image read;
         std::string why;
-        ASSERT_TRUE(Decode(Encode(picture), formats::PictureWanted(), read, why)) << why;
+        ASSERT_TRUE(Decode(Encode(picture), wanted::Picture(), read, why)) << why;
         ASSERT_EQ(read.palette.size(), 256u);
         for (int e = 0; e < 256; ++e)
-            EXPECT_EQ(read.palette[e], (Colour{formats::To8(btm[3 * e]), formats::To8(btm[3 * e + 1]),
-                                               formats::To8(btm[3 * e + 2])}));
+            EXPECT_EQ(read.palette[e], (Colour{layouts::To8(btm[3 * e]), layouts::To8(btm[3 * e + 1]),
+                                               layouts::To8(btm[3 * e + 2])}));
         BtmBytes back{};
-        ASSERT_TRUE(formats::BtmFromPicture(read, back, why)) << why;
+        ASSERT_TRUE(layouts::BtmFromPicture(read, back, why)) << why;
         EXPECT_EQ(back, btm) << "seed " << seed;
     }
 }
@@ -269,28 +201,10 @@ TEST(PngRoundTrip, ComponentsAboveSixtyThreeAreTakenAsSixtyThree) {
     btm[0] = 64;
     btm[5] = 255;
     bool clamped = false;
-    const Image picture = formats::PictureFromBtm(btm, clamped);
+    const Image picture = layouts::PictureFromBtm(btm, clamped);
     EXPECT_TRUE(clamped);
     EXPECT_EQ(picture.palette[0].red, 255);
     EXPECT_EQ(picture.palette[1].blue, 255);
-}
-
-TEST(PngLayout, TileTLiesAtColumnTModNAndRowTDivN) {
-    SetBytes set{};
-    for (int t = 0; t < tileset::TileCount; ++t)
-        for (int p = 0; p < tileset::TileBytes; ++p) set[t * 400 + p] = static_cast<std::uint8_t>(t * 10 + p % 7);
-    for (int columns : {1, 3, 5, 7, 20}) {
-        const Image sheet = formats::SheetFromSet(set, columns, false);
-        for (int t = 0; t < tileset::TileCount; ++t)
-            for (int r : {0, 19})
-                for (int c : {0, 13}) {
-                    const std::size_t x = 20 * (t % columns) + c, y = 20 * (t / columns) + r;
-                    EXPECT_EQ(sheet.pixels[y * sheet.width + x], set[t * 400 + r * 20 + c]) << columns << " " << t;
-                }
-        // The cells after the last tile are the background.
-        for (int cell = tileset::TileCount; cell < columns * formats::SheetRows(columns); ++cell)
-            EXPECT_EQ(sheet.pixels[(20 * (cell / columns)) * sheet.width + 20 * (cell % columns) + 5], 0);
-    }
 }
 
 // --- Other layouts of palette PNGs -------------------------------------------------
@@ -303,7 +217,7 @@ TEST(PngReading, EveryBitDepthAndInterlaceGivesTheStoredIndices) {
             for (int i = 0; i < 100 * 80; ++i) layout.samples.push_back(static_cast<std::uint8_t>(random() % (1u << bitDepth)));
             Image read;
             std::string why;
-            ASSERT_TRUE(Decode(Raw(layout), formats::SheetWanted(false), read, why)) << bitDepth << ": " << why;
+            ASSERT_TRUE(Decode(Raw(layout), wanted::Sheet(false), read, why)) << bitDepth << ": " << why;
             EXPECT_EQ(read.pixels, layout.samples) << bitDepth << (interlaced ? " interlaced" : "");
         }
 }
@@ -315,16 +229,16 @@ TEST(PngReading, AShortPaletteLeavesTheLaterBtmEntriesZero) {
     Image read;
     BtmBytes btm{};
     std::string why;
-    ASSERT_TRUE(Decode(Raw(layout), formats::PictureWanted(), read, why)) << why;
-    ASSERT_TRUE(formats::BtmFromPicture(read, btm, why)) << why;
+    ASSERT_TRUE(Decode(Raw(layout), wanted::Picture(), read, why)) << why;
+    ASSERT_TRUE(layouts::BtmFromPicture(read, btm, why)) << why;
     for (int e = 0; e < 16; ++e) {
-        EXPECT_EQ(btm[3 * e], formats::To6(static_cast<std::uint8_t>(e * 16)));
+        EXPECT_EQ(btm[3 * e], layouts::To6(static_cast<std::uint8_t>(e * 16)));
         EXPECT_EQ(btm[3 * e + 1], 63);
         EXPECT_EQ(btm[3 * e + 2], 0);
     }
-    for (std::size_t i = 48; i < formats::BtmPaletteBytes; ++i) ASSERT_EQ(btm[i], 0) << i;
-    EXPECT_TRUE(std::equal(layout.samples.begin(), layout.samples.end(), btm.begin() + formats::BtmPaletteBytes));
-    EXPECT_EQ(btm[formats::BtmSpareAt], 0) << "no text chunk: the spare byte is 0";
+    for (std::size_t i = 48; i < layouts::BtmPaletteBytes; ++i) ASSERT_EQ(btm[i], 0) << i;
+    EXPECT_TRUE(std::equal(layout.samples.begin(), layout.samples.end(), btm.begin() + layouts::BtmPaletteBytes));
+    EXPECT_EQ(btm[layouts::BtmSpareAt], 0) << "no text chunk: the spare byte is 0";
 }
 
 TEST(PngReading, DuplicateEntriesAndIndicesPastThePaletteAreKept) {
@@ -334,11 +248,11 @@ TEST(PngReading, DuplicateEntriesAndIndicesPastThePaletteAreKept) {
     for (int i = 0; i < 100 * 80; ++i) layout.samples.push_back(static_cast<std::uint8_t>(i % 256));
     Image read;
     std::string why;
-    ASSERT_TRUE(Decode(Raw(layout), formats::SheetWanted(false), read, why)) << why;
+    ASSERT_TRUE(Decode(Raw(layout), wanted::Sheet(false), read, why)) << why;
     EXPECT_EQ(read.pixels, layout.samples);
 
     layout.palette.resize(4);
-    ASSERT_TRUE(Decode(Raw(layout), formats::SheetWanted(false), read, why)) << why;
+    ASSERT_TRUE(Decode(Raw(layout), wanted::Sheet(false), read, why)) << why;
     EXPECT_EQ(read.pixels, layout.samples);
     EXPECT_EQ(read.palette.size(), 4u);
 }
@@ -382,8 +296,8 @@ Bytes EditorColourSheet(const ColourCase& c, SetBytes& want) {
             const bool clear = alpha && x % 20 == 0;
             if (clear) want[at] = 0;
             const std::uint8_t opacity = clear ? 0 : 255;
-            const Bytes values = grey ? Bytes{formats::To8(six.red), opacity}
-                                      : Bytes{formats::To8(six.red), formats::To8(six.green), formats::To8(six.blue), opacity};
+            const Bytes values = grey ? Bytes{layouts::To8(six.red), opacity}
+                                      : Bytes{layouts::To8(six.red), layouts::To8(six.green), layouts::To8(six.blue), opacity};
             for (int k = 0; k < channels; ++k) {
                 const std::uint8_t v = values[k];
                 if (c.bitDepth == 16) {
@@ -401,7 +315,7 @@ TEST(PngReading, NonPaletteImagesAreRefusedNamingTheirKind) {
         SetBytes want{};
         Image read;
         std::string why;
-        EXPECT_FALSE(Decode(EditorColourSheet(c, want), formats::SheetWanted(false), read, why)) << c.name;
+        EXPECT_FALSE(Decode(EditorColourSheet(c, want), wanted::Sheet(false), read, why)) << c.name;
         EXPECT_EQ(why, std::string("not a palette image but ") + c.kind) << c.name;
     }
 }
@@ -412,23 +326,23 @@ TEST(PngReading, NearestMapsTheEditorsOwnColoursToTheirIndices) {
         Image read;
         std::string why;
         const Bytes png = EditorColourSheet(c, want);
-        ASSERT_TRUE(Decode(png, formats::SheetWanted(true), read, why)) << c.name << ": " << why;
+        ASSERT_TRUE(Decode(png, wanted::Sheet(true), read, why)) << c.name << ": " << why;
         EXPECT_FALSE(read.indexed);
-        ASSERT_TRUE(formats::SetFromSheet(read, set, false, why)) << why;
+        ASSERT_TRUE(layouts::SetFromSheet(read, set, false, why)) << why;
         EXPECT_EQ(set, want) << c.name;
     }
 }
 
 // --- Bad input --------------------------------------------------------------------
 
-Bytes DemoSheet() { return Encode(formats::SheetFromSet(SampleSet(), 5, false)); }
+Bytes DemoSheet() { return Encode(layouts::SheetFromSet(SampleSet(), 5, false)); }
 
 TEST(PngBadInput, EveryCutOfAGoodFileIsRefused) {
     const Bytes png = DemoSheet();
     for (std::size_t size = 0; size < png.size(); ++size) {
         Image read;
         std::string why;
-        ASSERT_FALSE(pngfile::ReadMemory(png.data(), size, formats::SheetWanted(false), read, why)) << size;
+        ASSERT_FALSE(pngfile::ReadMemory(png.data(), size, wanted::Sheet(false), read, why)) << size;
         ExpectOneLine(why);
         EXPECT_TRUE(read.pixels.empty());
     }
@@ -441,23 +355,23 @@ TEST(PngBadInput, EveryChangedByteIsRefused) {
         png[at] ^= 0x01;
         Image read;
         std::string why;
-        ASSERT_FALSE(Decode(png, formats::SheetWanted(false), read, why)) << "byte " << at;
+        ASSERT_FALSE(Decode(png, wanted::Sheet(false), read, why)) << "byte " << at;
         ExpectOneLine(why);
     }
 }
 
 TEST(PngBadInput, ADroppedTextChunkCannotPassForASpareByteOfZero) {
     BtmBytes btm = RandomBtm(5);
-    btm[formats::BtmSpareAt] = 77;
+    btm[layouts::BtmSpareAt] = 77;
     bool clamped = false;
-    Bytes png = Encode(formats::PictureFromBtm(btm, clamped));
-    const Bytes keyword(formats::SpareByteKeyword, formats::SpareByteKeyword + 14);
+    Bytes png = Encode(layouts::PictureFromBtm(btm, clamped));
+    const Bytes keyword(layouts::SpareByteKeyword, layouts::SpareByteKeyword + 14);
     const auto at = std::search(png.begin(), png.end(), keyword.begin(), keyword.end());
     ASSERT_NE(at, png.end());
     at[15] ^= 0x04;  // "77" -> "37", under a CRC that no longer fits
     Image read;
     std::string why;
-    EXPECT_FALSE(Decode(png, formats::PictureWanted(), read, why));
+    EXPECT_FALSE(Decode(png, wanted::Picture(), read, why));
     EXPECT_NE(why.find("CRC"), std::string::npos) << why;
 }
 
@@ -477,13 +391,13 @@ TEST(PngBadInput, HeadersAskingForMoreThanNeededAreRefusedAtTheHeader) {
         const Bytes png = Header(c.width, c.height, 8, PNG_COLOR_TYPE_PALETTE);
         Image read;
         std::string why;
-        EXPECT_FALSE(Decode(png, c.picture ? formats::PictureWanted() : formats::SheetWanted(true), read, why));
+        EXPECT_FALSE(Decode(png, c.picture ? wanted::Picture() : wanted::Sheet(true), read, why));
         EXPECT_EQ(why, c.reason) << c.width << "x" << c.height;
     }
 }
 
 TEST(PngBadInput, ChunksLongerThanAnyKeptAreRefusedByTheirHeader) {
-    const Bytes good = Encode(formats::SheetFromSet(SampleSet(), 5, false));
+    const Bytes good = Encode(layouts::SheetFromSet(SampleSet(), 5, false));
     const std::size_t afterHeader = 8 + 25;
     const struct {
         const char* type;
@@ -496,7 +410,7 @@ TEST(PngBadInput, ChunksLongerThanAnyKeptAreRefusedByTheirHeader) {
         png.insert(png.end(), c.type, c.type + 4);
         Image read;
         std::string why;
-        EXPECT_FALSE(Decode(png, formats::SheetWanted(false), read, why));
+        EXPECT_FALSE(Decode(png, wanted::Sheet(false), read, why));
         EXPECT_EQ(why, std::string("a ") + c.named + "chunk of 84869101 bytes, more than the 1048576 that these tools read");
     }
     // A long text of its own size is read, and one over the limit is not.
@@ -508,7 +422,7 @@ TEST(PngBadInput, ChunksLongerThanAnyKeptAreRefusedByTheirHeader) {
         png.insert(png.end(), good.begin() + afterHeader, good.end());
         Image read;
         std::string why;
-        EXPECT_EQ(Decode(png, formats::SheetWanted(false), read, why), size <= pngfile::MaxChunkBytes) << why;
+        EXPECT_EQ(Decode(png, wanted::Sheet(false), read, why), size <= pngfile::MaxChunkBytes) << why;
     }
 }
 
@@ -524,7 +438,7 @@ TEST(PngBadInput, SizesThatAreNotASheetOrAPictureAreRefusedBeforeThePixels) {
         Chunk(png, "IDAT", {});
         Image read;
         std::string why;
-        EXPECT_FALSE(Decode(png, c.picture ? formats::PictureWanted() : formats::SheetWanted(false), read, why));
+        EXPECT_FALSE(Decode(png, c.picture ? wanted::Picture() : wanted::Sheet(false), read, why));
         const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height) + " is not ";
         EXPECT_EQ(why.rfind(size, 0), 0u) << why;
         ExpectOneLine(why);
@@ -538,7 +452,7 @@ TEST(PngBadInput, FilesOfTheWrongKindAreNotPngs) {
     for (const Bytes& bytes : {set, Bytes(text.begin(), text.end()), gif}) {
         Image read;
         std::string why;
-        EXPECT_FALSE(Decode(bytes, formats::SheetWanted(true), read, why));
+        EXPECT_FALSE(Decode(bytes, wanted::Sheet(true), read, why));
         EXPECT_EQ(why, "not a PNG file");
     }
 }
@@ -556,18 +470,22 @@ TEST(PngBadInput, EmptyMissingAndHugeFilesAreRefusedUnread) {
         {"missing.png", "No such file or directory"},
         {"huge.png", "16777217 bytes, more than the 16 MiB that any picture for these tools needs"},
     };
+    // The PNG tools read a file whole through the program skeleton, with
+    // the PNG codec's bound.
+    const tool::Run run;
     for (const auto& c : cases) {
-        Image read;
+        std::vector<std::uint8_t> bytes;
         std::string why;
-        EXPECT_FALSE(pngfile::ReadFile(dir.File(c.name), formats::SheetWanted(false), read, why));
+        EXPECT_FALSE(run.ReadWhole(dir.File(c.name), pngfile::MaxFileBytes, wanted::Beyond, bytes, why));
         EXPECT_EQ(why, c.reason);
+        EXPECT_TRUE(bytes.empty());
     }
 }
 
 TEST(PngBadInput, TheSpareByteTextMustBeOneNumber) {
     BtmBytes btm = RandomBtm(9);
     bool clamped = false;
-    const Image good = formats::PictureFromBtm(btm, clamped);
+    const Image good = layouts::PictureFromBtm(btm, clamped);
     const struct {
         std::vector<std::string> texts;
         bool accepted;
@@ -586,126 +504,17 @@ TEST(PngBadInput, TheSpareByteTextMustBeOneNumber) {
     for (const auto& c : cases) {
         Image picture = good;
         picture.texts = {{"Comment", "not this one"}};
-        for (const auto& t : c.texts) picture.texts.push_back({formats::SpareByteKeyword, t});
+        for (const auto& t : c.texts) picture.texts.push_back({layouts::SpareByteKeyword, t});
         Image read;
         std::string why;
-        ASSERT_TRUE(Decode(Encode(picture), formats::PictureWanted(), read, why)) << why;
+        ASSERT_TRUE(Decode(Encode(picture), wanted::Picture(), read, why)) << why;
         BtmBytes back{};
-        EXPECT_EQ(formats::BtmFromPicture(read, back, why), c.accepted) << c.texts.size();
+        EXPECT_EQ(layouts::BtmFromPicture(read, back, why), c.accepted) << c.texts.size();
         if (c.accepted) {
-            EXPECT_EQ(back[formats::BtmSpareAt], c.spare);
+            EXPECT_EQ(back[layouts::BtmSpareAt], c.spare);
         } else {
             ExpectOneLine(why);
         }
-    }
-}
-
-// --- The command line -----------------------------------------------------------
-
-TEST(PngCommand, TheDefaultOutputReplacesTheExtension) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {{"a.set", "a.png"}, {"a.b.set", "a.b.png"}, {"dir.d/tiles", "dir.d/tiles.png"},
-                 {".hidden", ".hidden.png"}, {"x/.set", "x/.set.png"}, {"A.SET", "A.png"}};
-    for (const auto& c : cases) EXPECT_EQ(command::DefaultOutput(c.in, ".png"), c.out);
-}
-
-TEST(PngCommand, OptionsAndNames) {
-    const command::Program program = {"tool", "usage\n", ".png"};
-    struct Case {
-        std::vector<const char*> args;
-        command::Parsed parsed;
-        const char* in;
-        const char* out;
-        bool flag;
-        const char* value;
-    };
-    const Case cases[] = {
-        {{"a.set"}, command::Parsed::Run, "a.set", "a.png", false, ""},
-        {{"--flag", "a.set", "b.png"}, command::Parsed::Run, "a.set", "b.png", true, ""},
-        {{"a.set", "--value", "3"}, command::Parsed::Run, "a.set", "a.png", false, "3"},
-        {{"--value=12", "a.set"}, command::Parsed::Run, "a.set", "a.png", false, "12"},
-        {{"--", "--flag"}, command::Parsed::Run, "--flag", "--flag.png", false, ""},
-        {{"-"}, command::Parsed::Run, "-", "-.png", false, ""},
-        {{"a.set", "--help"}, command::Parsed::Answered, "", "", false, ""},
-        {{"--version"}, command::Parsed::Answered, "", "", false, ""},
-        {{}, command::Parsed::Wrong, "", "", false, ""},
-        {{"a", "b", "c"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"--other", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"--flag=1", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"a.set", "--value"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"a.png"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"-h"}, command::Parsed::Answered, "", "", false, ""},
-        {{"-x", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"--", "-x"}, command::Parsed::Run, "-x", "-x.png", false, ""},
-        {{"--value=", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
-        {{"--value", "", "a.set"}, command::Parsed::Wrong, "", "", false, ""},
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tool")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
-        bool flag = false;
-        std::string value, in, out;
-        const auto parsed = command::Parse(static_cast<int>(argv.size()), argv.data(), program,
-                                           {{"--flag", &flag}, {"--value", nullptr, &value}}, in, out);
-        const std::string args = ::testing::PrintToString(c.args);
-        EXPECT_EQ(parsed, c.parsed) << args;
-        if (parsed != command::Parsed::Run) continue;
-        EXPECT_EQ(in, c.in) << args;
-        EXPECT_EQ(out, c.out) << args;
-        EXPECT_EQ(flag, c.flag) << args;
-        EXPECT_EQ(value, c.value) << args;
-    }
-}
-
-// --- Previews -------------------------------------------------------------
-
-// Each source pixel a different index, so that the pixel a preview took is
-// known from its value.
-Image Numbered(std::uint32_t width, std::uint32_t height) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.palette.assign(256, Colour{});
-    image.texts = {{"btm spare byte", "7"}};
-    for (std::uint32_t i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i));
-    return image;
-}
-
-TEST(Preview, FitsTheSideByWholeMultiplesUpAndNearestDown) {
-    struct Case {
-        std::uint32_t width, height;
-        int side;
-        std::uint32_t fittedWidth, fittedHeight;
-    };
-    const Case cases[] = {
-        {320, 200, 320, 320, 200},   // fits as it is
-        {320, 200, 639, 320, 200},   // not yet twice
-        {320, 200, 640, 640, 400},   {320, 200, 1024, 960, 600},
-        {100, 80, 256, 200, 160},    // a 5-column sheet
-        {20, 400, 256, 13, 256},     // a 1-column sheet is taller than wide
-        {320, 200, 128, 128, 80},    {320, 200, 100, 100, 63},  // 62.5 rounds up
-        {100, 80, 64, 64, 51},       {400, 20, 8, 8, 1},        {20, 400, 1, 1, 1},
-    };
-    for (const Case& c : cases) {
-        const Image image = Numbered(c.width, c.height);
-        const Image fitted = formats::Fitted(image, c.side);
-        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
-                                 std::to_string(c.side);
-        ASSERT_EQ(fitted.width, c.fittedWidth) << what;
-        ASSERT_EQ(fitted.height, c.fittedHeight) << what;
-        ASSERT_EQ(fitted.pixels.size(), std::size_t{fitted.width} * fitted.height) << what;
-        EXPECT_EQ(fitted.palette, image.palette) << what;
-        ASSERT_EQ(fitted.texts.size(), 1u) << what;
-        // Every preview pixel shows the source pixel under its centre.
-        for (std::uint32_t y = 0; y < fitted.height; ++y)
-            for (std::uint32_t x = 0; x < fitted.width; ++x) {
-                const auto sx = static_cast<std::uint32_t>((x + 0.5) * c.width / fitted.width);
-                const auto sy = static_cast<std::uint32_t>((y + 0.5) * c.height / fitted.height);
-                ASSERT_EQ(fitted.pixels[y * fitted.width + x], image.pixels[sy * c.width + sx])
-                    << what << " at " << x << "," << y;
-            }
     }
 }
 

@@ -29,7 +29,7 @@ struct ScreenFixture {
     std::array<tileset::Tile, tileset::TileCount> tiles{};
     std::array<std::uint8_t, font::FontBytes> glyphs{};
 
-    explicit ScreenFixture(pc::Script script = {}) : pc(std::move(script)) {
+    explicit ScreenFixture(host::Script script = {}) : pc(std::move(script)) {
         video::VideoInit();
         pc::SetMode(pc::ModeGraphics);
         for (int t = 0; t < tileset::TileCount; ++t) tileset::TileSet[t] = &tiles[t];
@@ -428,15 +428,15 @@ TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
     const mouse::Rect& hit = es::SaveButton.hit;  // (486, 173)-(550, 183)
     struct Case {
         const char* what;
-        pc::Script script;
+        host::Script script;
         bool answer;
     };
     std::vector<Case> cases;
-    cases.push_back({"released inside", pc::Script().Click(500, 180, 5), true});
-    cases.push_back({"dragged out, still held", pc::Script().Mouse(500, 180, 1, 4).Mouse(600, 180, 1, 10), false});
-    cases.push_back({"dragged out and let go", pc::Script().Mouse(500, 180, 1, 2).Mouse(hit.x1 - 1, 180, 0, 10), false});
+    cases.push_back({"released inside", host::Script().Click(500, 180, 5), true});
+    cases.push_back({"dragged out, still held", host::Script().Mouse(500, 180, 1, 4).Mouse(600, 180, 1, 10), false});
+    cases.push_back({"dragged out and let go", host::Script().Mouse(500, 180, 1, 2).Mouse(hit.x1 - 1, 180, 0, 10), false});
     cases.push_back({"right button, let go on the corner",
-                     pc::Script().Mouse(hit.x2, hit.y2, 2, 3).Mouse(hit.x2, hit.y2, 0, 5), true});
+                     host::Script().Mouse(hit.x2, hit.y2, 2, 3).Mouse(hit.x2, hit.y2, 0, 5), true});
     for (Case& c : cases) {
         ScreenFixture f(std::move(c.script));
         std::memset(video::VirtualScreen, 7, 64000);
@@ -453,7 +453,7 @@ TEST(TrackButton, AnswersWhetherTheReleaseCameInside) {
 // --- Colour cycling ----------------------------------------------------------------------
 
 struct CycleTest : ::testing::Test, ScreenFixture {
-    CycleTest() : ScreenFixture(pc::Script::Open().Char('q')) {}
+    CycleTest() : ScreenFixture(host::Script::Open().Char('q')) {}
     void SetUp() override {
         es::DrawEditorScreen();
         for (int k = 0; k < 10; ++k) video::SetPal(static_cast<std::uint8_t>(179 + k), k + 1, 2 * k, 3 * k);

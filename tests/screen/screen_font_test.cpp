@@ -102,9 +102,9 @@ TEST_F(LoadFontTest, MissingOrShortFileIsFilledFromTheBuiltInFontWithOneLine) {
 
 TEST_F(LoadFontTest, FileThatCannotBeOpenedIsNamedWithTheReason) {
     WriteFile(font::FontFileName, Pattern(font::FontBytes));
-    pc::files::InjectFault(pc::files::Op::Open, EACCES);
+    host::files::InjectFault(host::files::Op::Open, EACCES);
     Load();
-    pc::files::ClearFaults();
+    host::files::ClearFaults();
     EXPECT_EQ(Loaded(), std::vector<std::uint8_t>(font::BuiltInFont.begin(), font::BuiltInFont.end()));
     EXPECT_EQ(errors, "tiledit: the font file KW7X9.Fnt could not be read (Permission denied); using the built-in font\n");
 }

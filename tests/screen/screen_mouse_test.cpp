@@ -12,15 +12,15 @@ namespace {
 
 using testing_support::HeadlessPc;
 
-pc::Script MouseAt(int x, int y, std::uint16_t buttons = 0, long polls = 1000) {
-    pc::Script script;
+host::Script MouseAt(int x, int y, std::uint16_t buttons = 0, long polls = 1000) {
+    host::Script script;
     script.Mouse(x, y, buttons, polls);
     return script;
 }
 
 struct MouseTest : ::testing::Test {
     HeadlessPc pc;
-    explicit MouseTest(pc::Script script = {}) : pc(std::move(script)) {
+    explicit MouseTest(host::Script script = {}) : pc(std::move(script)) {
         pc::SetMode(pc::ModeGraphics);
     }
     // What the display shows once a refresh has gone by.

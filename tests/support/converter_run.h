@@ -45,7 +45,7 @@ struct ConverterRun {
 // Runs pcx2btm with the names on its command line (the first is taken) in the current
 // directory, typing the keys. `installed` runs on the fresh PC before the
 // program starts. The PC stays installed until the next run.
-inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys = pc::Script().Char('k'),
+inline ConverterRun RunConverter(std::vector<std::string> args, host::Script keys = host::Script().Char('k'),
                                  const std::function<void()>& installed = {}, const std::string& btmName = "t.btm") {
     static std::unique_ptr<HeadlessPc> machine;
     machine = std::make_unique<HeadlessPc>(std::move(keys));
@@ -64,7 +64,7 @@ inline ConverterRun RunConverter(std::vector<std::string> args, pc::Script keys 
 }
 
 // Writes the picture as t.PCX and converts it.
-inline ConverterRun ConvertPicture(const Bytes& file, pc::Script keys = pc::Script().Char('k')) {
+inline ConverterRun ConvertPicture(const Bytes& file, host::Script keys = host::Script().Char('k')) {
     WriteFile("t.PCX", file);
     return RunConverter({"t"}, std::move(keys));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/startup.h"
 #include "tileset/tileset.h"
 #include "platform/host/headless.h"
+#include "platform/host/options.h"
 #include "platform/host/closing.h"
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
@@ -101,17 +103,18 @@ inline std::string DialogOf(const std::uint8_t* frame) {
 // changed frame is presented at the next call of the PC: nothing that the
 // program shows, however briefly, escapes the log.
 struct Recording {
-    pc::HeadlessRecord record;
+    host::HeadlessRecord record;
     std::vector<std::string> log;
     std::string lastDialog;
     std::function<void(std::uint8_t*)> onPresent;  // may change the visible frame
+    std::string title;                             // the window's title as last given
 };
 
 struct RecordingBackend final : pc::Backend {
     Recording* rec;
     std::unique_ptr<pc::Backend> inner;
     std::uint64_t now = 0;
-    explicit RecordingBackend(Recording* r) : rec(r), inner(pc::MakeHeadlessBackend(&r->record)) {}
+    explicit RecordingBackend(Recording* r) : rec(r), inner(host::MakeHeadlessBackend(&r->record)) {}
 
     void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
     void Present(const pc::Picture& picture) override {
@@ -130,13 +133,14 @@ struct RecordingBackend final : pc::Backend {
     void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
     void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
     void ConsoleClear() override { inner->ConsoleClear(); }
+    void Title(std::string_view title) override { rec->title = title; }
 };
 
 // Input for a run: keys and mouse states in order. The mouse rests at a
 // place of the panel where no region lies until a step moves it.
 struct Input {
     static constexpr int QuietX = 420, QuietY = 90;
-    pc::Script script;
+    host::Script script;
     int x = QuietX, y = QuietY;
 
     Input& Key(char c) { return script.Char(c), *this; }
@@ -224,7 +228,7 @@ struct EditorFixture : ::testing::Test {
 
     void SetUp() override {
         std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
-        InstallPc(std::make_unique<RecordingBackend>(&rec), pc::Script::Open());
+        InstallPc(std::make_unique<RecordingBackend>(&rec), host::Script::Open());
         pc::SetCloseMeans(pc::CloseMeans::Request);
         video::VideoInit();
         pc::SetExitProc(nullptr);
@@ -248,7 +252,7 @@ struct EditorFixture : ::testing::Test {
         return RunUntilEnd([] { editloop::EditLoop(); });
     }
     // Lets the operations be called directly after a run whose input ended.
-    static void ReopenInput() { pc::AppendScript(pc::Script{}, false); }
+    static void ReopenInput() { pc::AppendScript(host::Script{}, false); }
 
     static const std::uint8_t* Shown() { return pc::VideoMemory(); }
     static Tile& Current() { return tileset::Current(); }
@@ -265,5 +269,46 @@ struct EditorFixture : ::testing::Test {
 };
 
 using Log = std::vector<std::string>;
+
+// The whole program, in-process on the recording backend, in a fresh folder
+// that holds the font.
+struct ProgramTest : ::testing::Test {
+    TempDir dir;
+    Recording rec;
+    int code = -1;
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/KW7X9.Fnt", dir.File("KW7X9.Fnt"));
+    }
+    void TearDown() override {
+        // A run that did not reach ShutDown leaves the tiles and the font.
+        if (code == 255) {
+            tileset::ReleaseTileSet();
+            font::FreeFont();
+        }
+        rec.onPresent = nullptr;
+    }
+    // The whole program with the arguments after its name.
+    int Run(std::vector<std::string> args, const Input& input) {
+        rec.log.clear();
+        rec.lastDialog.clear();
+        rec.record = host::HeadlessRecord{};
+        InstallPc(std::make_unique<RecordingBackend>(&rec), input.script);
+        pc::SetCloseMeans(pc::CloseMeans::Request);
+        args.insert(args.begin(), "tiledit");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        commandline::Options options;
+        EXPECT_EQ(commandline::Parse(static_cast<int>(args.size()), argv.data(), options), host::options::Run);
+        code = RunUntilEnd([&] { startup::RunTiledit(options); });
+        return code;
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
 
 }  // namespace testing_support

@@ -40,6 +40,13 @@ FILLED_SET = bytes([100] * 400) + SET[400:]
 FILL_KEYS = [b" ", b"F", b"y"]
 
 
+def project_version(build):
+    """The project's version (CMakeLists.txt), as the build configured it
+    into the programs' header."""
+    with open(os.path.join(build, "generated", "platform", "host", "version.h")) as f:
+        return f.read().split('Version[] = "', 1)[1].split('"', 1)[0]
+
+
 def arguments():
     """The tiledit and pcx2btm binaries and the build folder, as absolute paths."""
     return [os.path.abspath(arg) for arg in sys.argv[1:4]]

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "editor/signalsave.h"
+#include "editor/recoveryfile.h"
 #include "tileset/tileset.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
@@ -16,10 +16,10 @@ void ResetModules() {
     console::ConsoleInit();
     mouse::MouseInit();
     tileset::TileSetInit();
-    signalsave::Disarm();
+    recoveryfile::Disarm();
 }
 
-void InstallPc(std::unique_ptr<pc::Backend> backend, pc::Script script) {
+void InstallPc(std::unique_ptr<pc::Backend> backend, host::Script script) {
     pc::Install(std::move(backend), std::move(script));
     ResetModules();
 }

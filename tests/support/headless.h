@@ -24,12 +24,12 @@ namespace testing_support {
 void ResetModules();
 
 // pc::Install, then ResetModules: a fresh PC beneath fresh modules.
-void InstallPc(std::unique_ptr<pc::Backend> backend, pc::Script script = {});
+void InstallPc(std::unique_ptr<pc::Backend> backend, host::Script script = {});
 
 // Installs a headless PC with the script and records what it shows.
 struct HeadlessPc {
-    pc::HeadlessRecord record;
-    explicit HeadlessPc(pc::Script script = {}) { InstallPc(pc::MakeHeadlessBackend(&record), std::move(script)); }
+    host::HeadlessRecord record;
+    explicit HeadlessPc(host::Script script = {}) { InstallPc(host::MakeHeadlessBackend(&record), std::move(script)); }
 };
 
 // Runs the body; returns the exit code if it ended the program, or -1 if it

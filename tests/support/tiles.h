@@ -59,7 +59,7 @@ inline Tile Uniform(std::uint8_t value) {
 }
 
 struct TileFixture : ::testing::Test {
-    HeadlessPc pc{pc::Script::Open()};
+    HeadlessPc pc{host::Script::Open()};
 
     void SetUp() override {
         video::VideoInit();

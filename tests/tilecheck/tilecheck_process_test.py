@@ -15,12 +15,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
 from harness import check  # noqa: E402
+from seams import ARRANGEMENTS, arranged, distance, grey, made, score, to8  # noqa: E402
 
 harness.need_pillow()
 from PIL import Image  # noqa: E402
@@ -54,37 +54,6 @@ def one_line(result, code, starts):
 
 # --- Tiles, made here ---------------------------------------------------------------
 
-def made(pixel):
-    return [pixel(c, r) for r in range(20) for c in range(20)]
-
-
-def grey(k):
-    return 64 + k  # the editor's grey ramp: (4k + 17) in every component
-
-
-def rotate(t):  # the editor's rotate: new[r][c] = old[19 - c][r]
-    return made(lambda c, r: t[(19 - c) * 20 + r])
-
-
-def mirror(t):  # new[r][c] = old[r][19 - c]
-    return made(lambda c, r: t[r * 20 + 19 - c])
-
-
-def flip(t):  # new[r][c] = old[19 - r][c]
-    return made(lambda c, r: t[(19 - r) * 20 + c])
-
-
-COMMANDS = {"rotate": rotate, "mirror": mirror, "flip": flip}
-ARRANGEMENTS = ["same", "rotate", "rotate,rotate", "rotate,rotate,rotate", "mirror", "flip",
-                "rotate,mirror", "rotate,flip"]
-
-
-def arranged(t, name):
-    for command in ([] if name == "same" else name.split(",")):
-        t = COMMANDS[command](t)
-    return t
-
-
 def fixture_set():
     """The tiles, and what each is for."""
     rng = random.Random(23)
@@ -117,42 +86,6 @@ def editor_palette(cwd):
     subprocess.run([SET2PNG, path, os.path.join(cwd, "palette.png")], check=True)
     p = Image.open(os.path.join(cwd, "palette.png")).getpalette()[:768]
     return [tuple(v >> 2 for v in p[3 * i:3 * i + 3]) for i in range(256)]
-
-
-def to8(v):
-    return (v * 255 + 31) // 63
-
-
-# --- What tilecheck should say, computed directly ----------------------------------------
-
-def distance(p, q):
-    dr, dg, db = (abs(a - b) for a, b in zip(p, q))
-    return dr + dg + db + (abs(dr - db) + abs(dr - dg) + abs(dg - db)) // 3
-
-
-def line(t, side, k):
-    """Column k (right) or row k (below) of a tile."""
-    return [t[i * 20 + k] for i in range(20)] if side == "right" else [t[k * 20 + i] for i in range(20)]
-
-
-def mean_difference(u, v, palette):
-    return Fraction(sum(distance(palette[p], palette[q]) for p, q in zip(u, v)), 20)
-
-
-def strongest(t, side, palette):
-    return max(mean_difference(line(t, side, k), line(t, side, k + 1), palette) for k in range(19))
-
-
-def score(a, b, side, palette):
-    """In hundredths, rounded half up."""
-    across = mean_difference(line(a, side, 19), line(b, side, 0), palette)
-    inside = min(strongest(a, side, palette), strongest(b, side, palette))
-    value = max(Fraction(0), across - inside) / (inside + 4)
-    return int(value * 100 + Fraction(1, 2))
-
-
-def text(hundredths):
-    return "%d.%02d" % divmod(hundredths, 100)
 
 
 def in_use(tiles):
@@ -302,6 +235,8 @@ def test_fail_on():
         # fix.set's wrap seams: 1 right 6.00, 15 below 5.33, 14 right 1.00; twins.
         cases = [
             ("fix.set", "seams=6", 0, None),
+            ("fix.set", "seams=6.000", 0, None),
+            ("fix.set", "seams=5.9999", 1, "wrap seams above 5.9999: 1 right 6.00\n"),
             ("fix.set", "seams=5.99", 1, "wrap seams above 5.99: 1 right 6.00\n"),
             ("fix.set", "seams=1", 1, "wrap seams above 1.00: 1 right 6.00, 15 below 5.33\n"),
             ("fix.set", "seams=0.99", 1, "wrap seams above 0.99: 1 right 6.00, 14 right 1.00, 15 below 5.33\n"),
@@ -325,6 +260,15 @@ def test_fail_on():
         err = result.stderr.decode()
         check(err.startswith("tilecheck: fix.set: wrap seams above 5.99: 1 right 6.00; twins: 5 and 6, ") and
               err.count("\n") == 1, "both reasons on one line: %r" % err)
+        # Given twice, the gates add up, in either order; of two thresholds
+        # the lower holds.
+        for args in (["--fail-on", "seams=5.99", "--fail-on", "twins"], ["--fail-on", "twins", "--fail-on=seams=5.99"],
+                     ["--fail-on", "seams=100", "--fail-on", "seams=5.99,twins"]):
+            result = run(*args, "fix.set", cwd=cwd)
+            err = result.stderr.decode()
+            check(result.returncode == 1 and
+                  err.startswith("tilecheck: fix.set: wrap seams above 5.99: 1 right 6.00; twins: 5 and 6, ") and
+                  err.count("\n") == 1, "%s: exit %d %r" % (args, result.returncode, err))
 
 
 def write_gpl(path, palette):
@@ -383,7 +327,7 @@ def test_command_line():
         with open(os.path.join(cwd, "a.set"), "wb") as f:
             f.write(bytes(8000))
         result = run("--version", cwd=cwd)
-        check(result.returncode == 0 and result.stdout == b"tilecheck 1.0.0\n", "--version: %r" % result.stdout)
+        check(result.returncode == 0 and result.stdout == ("tilecheck %s\n" % harness.project_version(harness.arguments()[2])).encode(), "--version: %r" % result.stdout)
         result = run("--help", cwd=cwd)
         check(result.returncode == 0 and result.stdout.startswith(b"Usage: tilecheck "), "--help")
         for args in (["--pairs", "--twins", "a.set"], [], ["a.set", "b.set"], ["--scale", "2", "a.set"],

@@ -165,41 +165,75 @@ TEST(Scores, TextAndParsing) {
     EXPECT_EQ(tilecheck::ScoreText(0), "0.00");
     EXPECT_EQ(tilecheck::ScoreText(5), "0.05");
     EXPECT_EQ(tilecheck::ScoreText(2565), "25.65");
+}
+
+// Thresholds of any length are compared with the unrounded score: a score
+// just above 2.665 is above it, though both show as 2.67 or 2.66.
+TEST(Scores, ThresholdsAgainstExactScores) {
     struct Case {
         const char* text;
         bool ok;
-        int hundredths;
-    } cases[] = {{"1", true, 100},    {"0.5", true, 50},  {"0.25", true, 25}, {"12.05", true, 1205},
-                 {"0.255", false, 0}, {".5", false, 0},   {"1.", false, 0},   {"-1", false, 0},
-                 {"1e2", false, 0},   {"", false, 0},     {"1,5", false, 0}};
-    for (const Case& c : cases) {
-        int h = -1;
-        EXPECT_EQ(tilecheck::ParseScore(c.text, h), c.ok) << c.text;
+        const char* shown;
+    } parsed[] = {{"1", true, "1.00"},        {"0.5", true, "0.50"},   {"2.665", true, "2.665"},
+                  {"11.000", true, "11.00"},  {"007.250", true, "7.25"}, {"0", true, "0.00"},
+                  {".5", false, ""},          {"1.", false, ""},       {"-1", false, ""},
+                  {"1e2", false, ""},         {"", false, ""},         {"1,5", false, ""},
+                  {"0.1234567890123456789012", true, "0.1234567890123456789012"}};
+    for (const Case& c : parsed) {
+        tilecheck::Threshold t;
+        EXPECT_EQ(tilecheck::ParseThreshold(c.text, t), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(h, c.hundredths) << c.text;
+            EXPECT_EQ(t.Text(), c.shown) << c.text;
         }
+    }
+    struct Compared {
+        int num, den;
+        const char* threshold;
+        bool above;
+    } compared[] = {
+        {2665, 1000, "2.665", false}, {2666, 1000, "2.665", true},   {2665, 1000, "2.6649999", true},
+        {533, 200, "2.665", false},   {1, 3, "0.333333333333", true}, {1, 3, "0.34", false},
+        {0, 80, "0", false},          {1, 80, "0", true},            {11, 1, "11.000", false},
+        {111, 10, "11", true},        {100, 100, "1", false},        {101, 100, "1.00", true},
+        {5, 1, "10", false},          {25, 1, "3", true},
+    };
+    for (const Compared& c : compared) {
+        tilecheck::Threshold t;
+        ASSERT_TRUE(tilecheck::ParseThreshold(c.threshold, t));
+        EXPECT_EQ(tilecheck::Above({c.num, c.den}, t), c.above) << c.num << "/" << c.den << " vs " << c.threshold;
     }
 }
 
+// Each case is the values of --fail-on given in turn: the gates add up,
+// and of two thresholds the lower holds.
 TEST(FailOn, Conditions) {
     struct Case {
-        const char* text;
+        std::vector<const char*> texts;
         bool ok, seams;
-        int above;
+        const char* above;
         bool twins;
     } cases[] = {
-        {"seams=0.5", true, true, 50, false},      {"twins", true, false, 0, true},
-        {"seams=2,twins", true, true, 200, true},  {"twins,seams=0", true, true, 0, true},
-        {"seams", false, false, 0, false},         {"twins,twins", false, false, 0, false},
-        {"seams=1,", false, false, 0, false},      {"edges=1", false, false, 0, false},
+        {{"seams=0.5"}, true, true, "0.50", false},          {{"twins"}, true, false, "0.00", true},
+        {{"seams=2,twins"}, true, true, "2.00", true},       {{"twins,seams=0"}, true, true, "0.00", true},
+        {{"seams=2.665"}, true, true, "2.665", false},       {{"seams=11.000"}, true, true, "11.00", false},
+        {{"seams=0", "twins"}, true, true, "0.00", true},    {{"twins", "seams=3"}, true, true, "3.00", true},
+        {{"seams=3", "seams=2.5"}, true, true, "2.50", false}, {{"seams=2.5", "seams=3"}, true, true, "2.50", false},
+        {{"twins", "twins"}, true, false, "0.00", true},
+        {{"seams"}, false, false, "", false},                {{"twins,twins"}, false, false, "", false},
+        {{"seams=1,"}, false, false, "", false},             {{"edges=1"}, false, false, "", false},
+        {{"twins", "seams=x"}, false, false, "", false},
     };
     for (const Case& c : cases) {
         report::FailOn f;
-        EXPECT_EQ(report::ParseFailOn(c.text, f), c.ok) << c.text;
+        bool ok = true;
+        for (const char* text : c.texts) ok = ok && report::ParseFailOn(text, f);
+        EXPECT_EQ(ok, c.ok) << c.texts.back();
         if (!c.ok) continue;
-        EXPECT_EQ(f.seams, c.seams) << c.text;
-        EXPECT_EQ(f.above, c.above) << c.text;
-        EXPECT_EQ(f.twins, c.twins) << c.text;
+        EXPECT_EQ(f.seams, c.seams) << c.texts.back();
+        if (c.seams) {
+            EXPECT_EQ(f.above.Text(), c.above) << c.texts.back();
+        }
+        EXPECT_EQ(f.twins, c.twins) << c.texts.back();
     }
 }
 

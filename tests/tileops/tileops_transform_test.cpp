@@ -164,7 +164,7 @@ TEST_F(TransformTest, KeysTypedDuringAShiftAreLostButNotThoseAfterATurn) {
 // A script types its next key only once the program has found the buffer
 // empty, so the one key waiting is lost and the next reaches the edit loop.
 TEST(TransformScript, ShiftDiscardsOnlyWhatWasWaiting) {
-    testing_support::HeadlessPc pc(pc::Script().Char('8').Char('x'));
+    testing_support::HeadlessPc pc(host::Script().Char('8').Char('x'));
     console::ConsoleInit();
     video::VideoInit();
     tileset::AllocateTileSet();

@@ -80,7 +80,7 @@ struct TileSetTest : ::testing::Test {
         tileset::SetName = "Tiles";
     }
     void TearDown() override {
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
         tileset::ReleaseTileSet();
         tileset::SetName = "Default";
     }
@@ -642,7 +642,7 @@ TEST_F(TileSetTest, SaveKeepsTheFileItselfInEverySituation) {
 
 struct SaveFault {
     const char* label;
-    pc::files::Op op;
+    host::files::Op op;
     int error;
     int afterCalls;
     bool inPlace = false;   // a hard-linked set: the file itself is written
@@ -654,7 +654,7 @@ struct SaveFault {
 // previous set stays on disk byte for byte unless the fault came after the
 // bytes were written in place.
 TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
-    using pc::files::Op;
+    using host::files::Op;
     const SaveFault cases[] = {
         {"no room for a new file", Op::Create, ENOSPC, 0},
         {"disk full while writing", Op::Write, ENOSPC, 0},
@@ -681,8 +681,8 @@ TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
         const std::set<std::string> names =
             c.inPlace ? std::set<std::string>{"Tiles.set", "other.set"} : std::set<std::string>{"Tiles.set"};
         SetMemory(MemoryPattern(5));
-        pc::files::ClearFaults();
-        pc::files::InjectFault(c.op, c.error, c.afterCalls);
+        host::files::ClearFaults();
+        host::files::InjectFault(c.op, c.error, c.afterCalls);
 
         bool saved = true;
         tileset::SaveSet(saved);
@@ -694,7 +694,7 @@ TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
         EXPECT_EQ(Memory(), MemoryPattern(5));
         EXPECT_EQ(FolderContents(dir.path), names);
 
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
         tileset::SaveSet(saved);
         EXPECT_TRUE(saved);
         EXPECT_EQ(ReadFile(SetFile()), MemoryPattern(5));
@@ -705,7 +705,7 @@ TEST_F(TileSetTest, FailedSaveKeepsThePreviousFile) {
 }
 
 TEST_F(TileSetTest, FailedFirstSaveLeavesNoFile) {
-    pc::files::InjectFault(pc::files::Op::Write, ENOSPC, 0);
+    host::files::InjectFault(host::files::Op::Write, ENOSPC, 0);
     bool saved = true;
     tileset::SaveSet(saved);
     EXPECT_FALSE(saved);

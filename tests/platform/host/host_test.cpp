@@ -34,13 +34,13 @@ TEST(Files, ReadOnlyFileCannotBeOpenedForWritingEvenByRoot) {
     TempDir dir;
     std::ofstream("ro.set") << "x";
     chmod("ro.set", 0444);
-    pc::files::File f;
-    EXPECT_EQ(pc::files::OpenExisting("ro.set", f), EACCES);
-    EXPECT_EQ(pc::files::Create("ro.set", f), EACCES);
-    EXPECT_FALSE(pc::files::Writable("ro.set"));
-    EXPECT_EQ(pc::files::OpenReadOnly("ro.set", f), 0);
-    pc::files::Close(f);
-    EXPECT_EQ(pc::files::OpenExisting("missing.set", f), ENOENT);
+    host::files::File f;
+    EXPECT_EQ(host::files::OpenExisting("ro.set", f), EACCES);
+    EXPECT_EQ(host::files::Create("ro.set", f), EACCES);
+    EXPECT_FALSE(host::files::Writable("ro.set"));
+    EXPECT_EQ(host::files::OpenReadOnly("ro.set", f), 0);
+    host::files::Close(f);
+    EXPECT_EQ(host::files::OpenExisting("missing.set", f), ENOENT);
 }
 
 TEST(Files, BufferedReadsFollowSeeksAndEndOfFile) {
@@ -49,51 +49,51 @@ TEST(Files, BufferedReadsFollowSeeksAndEndOfFile) {
         std::ofstream out("data.bin", std::ios::binary);
         for (int i = 0; i < 10000; ++i) out.put(static_cast<char>(i * 7));
     }
-    pc::files::File f;
-    ASSERT_EQ(pc::files::OpenExisting("data.bin", f), 0);
+    host::files::File f;
+    ASSERT_EQ(host::files::OpenExisting("data.bin", f), 0);
     std::uint8_t b[5000];
     std::size_t got = 0;
-    ASSERT_EQ(pc::files::Read(f, b, 1, got), 0);
+    ASSERT_EQ(host::files::Read(f, b, 1, got), 0);
     EXPECT_EQ(got, 1u);
-    ASSERT_EQ(pc::files::Seek(f, 9998), 0);
-    ASSERT_EQ(pc::files::Read(f, b, 5000, got), 0);
+    ASSERT_EQ(host::files::Seek(f, 9998), 0);
+    ASSERT_EQ(host::files::Read(f, b, 5000, got), 0);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(b[1], static_cast<std::uint8_t>(9999 * 7));
-    ASSERT_EQ(pc::files::Seek(f, 0xFFFFFFFFu - 768), 0);  // a probe before the start, wrapped
-    ASSERT_EQ(pc::files::Read(f, b, 1, got), 0);
+    ASSERT_EQ(host::files::Seek(f, 0xFFFFFFFFu - 768), 0);  // a probe before the start, wrapped
+    ASSERT_EQ(host::files::Read(f, b, 1, got), 0);
     EXPECT_EQ(got, 0u);
-    ASSERT_EQ(pc::files::Seek(f, 4095), 0);
-    ASSERT_EQ(pc::files::Read(f, b, 3, got), 0);
+    ASSERT_EQ(host::files::Seek(f, 4095), 0);
+    ASSERT_EQ(host::files::Read(f, b, 3, got), 0);
     EXPECT_EQ(b[0], static_cast<std::uint8_t>(4095 * 7));
     EXPECT_EQ(b[2], static_cast<std::uint8_t>(4097 * 7));
     std::uint64_t pos = 0, size = 0;
-    pc::files::Position(f, pos);
-    pc::files::Size(f, size);
+    host::files::Position(f, pos);
+    host::files::Size(f, size);
     EXPECT_EQ(pos, 4098u);
     EXPECT_EQ(size, 10000u);
-    EXPECT_EQ(pc::files::Close(f), 0);
+    EXPECT_EQ(host::files::Close(f), 0);
 }
 
 TEST(Files, InjectedFaultsFireOnTheirCall) {
     TempDir dir;
-    pc::files::File f;
-    ASSERT_EQ(pc::files::Create("out.bin", f), 0);
-    pc::files::InjectFault(pc::files::Op::Write, ENOSPC, 1);
-    pc::files::InjectFault(pc::files::Op::Close, EIO);
+    host::files::File f;
+    ASSERT_EQ(host::files::Create("out.bin", f), 0);
+    host::files::InjectFault(host::files::Op::Write, ENOSPC, 1);
+    host::files::InjectFault(host::files::Op::Close, EIO);
     std::size_t put = 0;
-    EXPECT_EQ(pc::files::Write(f, "abcd", 4, put), 0);
+    EXPECT_EQ(host::files::Write(f, "abcd", 4, put), 0);
     EXPECT_EQ(put, 4u);
-    EXPECT_EQ(pc::files::Write(f, "efgh", 4, put), 0);  // the full disk: a short write
+    EXPECT_EQ(host::files::Write(f, "efgh", 4, put), 0);  // the full disk: a short write
     EXPECT_EQ(put, 0u);
-    EXPECT_EQ(pc::files::Close(f), EIO);
-    pc::files::ClearFaults();
+    EXPECT_EQ(host::files::Close(f), EIO);
+    host::files::ClearFaults();
 }
 
 // A failing flush shows whether a save flushed: what a person made is, new,
 // replaced or written in place (a second link keeps the file in place); a
 // converter's output never is.
 TEST(Files, ASaveFlushesOnlyWhatIsAskedFor) {
-    using pc::files::Durable;
+    using host::files::Durable;
     enum class Old { None, Replaced, InPlace };
     struct Case {
         const char* label;
@@ -113,10 +113,10 @@ TEST(Files, ASaveFlushesOnlyWhatIsAskedFor) {
         if (c.old == Old::InPlace) {
             ASSERT_EQ(link("out.bin", "link.bin"), 0);
         }
-        pc::files::ClearFaults();
-        pc::files::InjectFault(pc::files::Op::Flush, EIO);
-        EXPECT_EQ(pc::files::SaveWhole("out.bin", "abcd", 4, c.durable), c.result);
-        pc::files::ClearFaults();
+        host::files::ClearFaults();
+        host::files::InjectFault(host::files::Op::Flush, EIO);
+        EXPECT_EQ(host::files::SaveWhole("out.bin", "abcd", 4, c.durable), c.result);
+        host::files::ClearFaults();
         const std::optional<Bytes> want = c.result == 0            ? std::optional<Bytes>(Bytes{'a', 'b', 'c', 'd'})
                                           : c.old != Old::None ? std::optional<Bytes>(Bytes(10, 7))
                                                                : std::nullopt;
@@ -139,10 +139,10 @@ TEST(Files, EndingSignalDuringASaveRemovesTheNewFile) {
         const pid_t pid = fork();
         if (pid == 0) {
             std::signal(SIGTERM, [](int) {
-                pc::files::RemoveTemporaryOnSignal();
+                host::files::RemoveTemporaryOnSignal();
                 _exit(143);
             });
-            _exit(pc::files::SaveWhole("big.set", big.data(), big.size()) == 0 ? 0 : 1);
+            _exit(host::files::SaveWhole("big.set", big.data(), big.size()) == 0 ? 0 : 1);
         }
         while (!caught) {
             int entries = 0;
@@ -166,8 +166,8 @@ TEST(Files, EndingSignalDuringASaveRemovesTheNewFile) {
 
 TEST(KeyScript, BytesAreKeysAndZeroPairsAreExtended) {
     const std::uint8_t bytes[] = {'a', 0, 0x3B, 13, 27, 0};
-    pc::Script script;
-    const std::size_t used = pc::DecodeKeyScript(bytes, sizeof bytes, script);
+    host::Script script;
+    const std::size_t used = host::DecodeKeyScript(bytes, sizeof bytes, script);
     EXPECT_EQ(used, 5u);  // the lone 0 at the end waits for its scan code
     ASSERT_EQ(script.steps.size(), 4u);
     EXPECT_EQ(script.steps[0].key, 0x1E61);
@@ -182,11 +182,11 @@ TEST(Install, ForgetsInjectedFileFaults) {
     TempDir dir;
     std::ofstream("there.bin") << "x";
     HeadlessPc first;
-    pc::files::InjectFault(pc::files::Op::Open, EIO);
+    host::files::InjectFault(host::files::Op::Open, EIO);
     HeadlessPc second;
-    pc::files::File f;
-    EXPECT_EQ(pc::files::OpenReadOnly("there.bin", f), 0);
-    pc::files::Close(f);
+    host::files::File f;
+    EXPECT_EQ(host::files::OpenReadOnly("there.bin", f), 0);
+    host::files::Close(f);
 }
 
 TEST(Install, StopsReadingTheKeyScriptOnStandardInput) {
@@ -195,13 +195,13 @@ TEST(Install, StopsReadingTheKeyScriptOnStandardInput) {
     const int savedStdin = dup(STDIN_FILENO);
     ASSERT_GE(dup2(keys[0], STDIN_FILENO), 0);
     {
-        HeadlessPc first(pc::Script::Open());
-        pc::EnableStdinScript();
+        HeadlessPc first(host::Script::Open());
+        host::EnableStdinScript();
         ASSERT_EQ(write(keys[1], "a", 1), 1);
         EXPECT_EQ(console::ReadKey(), 'a');
         EXPECT_EQ(pc::WatchedInputFd(), STDIN_FILENO);
 
-        HeadlessPc second(pc::Script::Open());
+        HeadlessPc second(host::Script::Open());
         EXPECT_EQ(pc::WatchedInputFd(), -1);
         ASSERT_EQ(write(keys[1], "b", 1), 1);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(pc::KeyWaiting()) << "a key of the run before";
@@ -226,10 +226,10 @@ TEST(Host, JoinedPathDropsDotsAndTakesBackDotDots) {
                           Case{"/a//b/", "./c", "/a/b/c"},
                           Case{"/a", "../../x", "/x"},
                           Case{"a/b", "../../../x", "../x"}}) {
-        EXPECT_EQ(pc::host::JoinedPath(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
-        EXPECT_EQ(pc::host::JoinedPath(c.folder, c.relative),
+        EXPECT_EQ(host::JoinedPath(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
+        EXPECT_EQ(host::JoinedPath(c.folder, c.relative),
                   (std::filesystem::path(c.folder) / c.relative).lexically_normal().string());
     }
-    EXPECT_EQ(pc::host::FolderOf("/usr/lib/x.so"), "/usr/lib");
-    EXPECT_EQ(pc::host::FolderOf("/x"), "/");
+    EXPECT_EQ(host::FolderOf("/usr/lib/x.so"), "/usr/lib");
+    EXPECT_EQ(host::FolderOf("/x"), "/");
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using pc::terminal::KeyDecoder;
+using host::terminal::KeyDecoder;
 using Keys = std::vector<std::uint16_t>;
 
 struct Decoded {

@@ -118,7 +118,7 @@ def test_sigterm_saves_the_tiles_beside_the_set():
 
 def test_options():
     run = subprocess.run([TILEDIT, "--version"], capture_output=True, timeout=harness.DEADLINE)
-    check(run.returncode == 0 and run.stdout == b"tiledit 1.0.0\n", "--version: %r" % run.stdout)
+    check(run.returncode == 0 and run.stdout == ("tiledit %s\n" % harness.project_version(BUILD)).encode(), "--version: %r" % run.stdout)
     run = subprocess.run([TILEDIT, "--help"], capture_output=True, timeout=harness.DEADLINE)
     check(run.returncode == 0 and run.stdout.startswith(b"Usage: tiledit [NAME]"), "--help: %r" % run.stdout)
 

@@ -85,7 +85,7 @@ TEST(Vga, RetraceBitComesAndGoesAtSeventyHertz) {
 }
 
 TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
-    HeadlessPc pc(pc::Script::Open());
+    HeadlessPc pc(host::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     const long first = pc.record.presents;
     // Two hundred changes within one refresh, each followed by a platform
@@ -111,8 +111,8 @@ TEST(Presents, PacedToOnePerRefreshAndOnlyOnChange) {
 namespace {
 
 struct SpanKeeper final : pc::Backend {
-    pc::HeadlessRecord record;
-    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(&record);
+    host::HeadlessRecord record;
+    std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(&record);
     std::vector<std::uint8_t> kept = std::vector<std::uint8_t>(pc::FrameBytes, 0xEE);
     std::vector<pc::RowSpan> spans;  // of the last present
     bool moving = false;  // a motion for the next pump
@@ -193,7 +193,7 @@ TEST_P(ArrowAnswer, TheArrowWaitsBrieflyForTheProgramsAnswerToTheMotion) {
     auto owned = std::make_unique<SpanKeeper>();
     SpanKeeper& window = *owned;
     window.sleeps = GetParam();
-    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    testing_support::InstallPc(std::move(owned), host::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     pc::MouseRegs show{1, 0, 0, 0};
     pc::MouseInterrupt(show);
@@ -262,7 +262,7 @@ SpanKeeper& SettledSleepingWindow() {
     auto owned = std::make_unique<SpanKeeper>();
     SpanKeeper& window = *owned;
     window.sleeps = true;
-    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    testing_support::InstallPc(std::move(owned), host::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     pc::Sleep(30);
     pc::KeyWaiting();  // a wait: the sleep above no longer counts as watching the clock
@@ -368,7 +368,7 @@ TEST_P(PresentSpans, NameEveryChangedColumnOfEachRow) {
     const SpanCase& c = GetParam();
     auto owned = std::make_unique<SpanKeeper>();
     SpanKeeper& keeper = *owned;
-    testing_support::InstallPc(std::move(owned), pc::Script::Open());
+    testing_support::InstallPc(std::move(owned), host::Script::Open());
     pc::SetMode(pc::ModeGraphics);
     std::uint8_t* frame = pc::VideoMemory();
     frame[8 * pc::FrameWidth + 8] = 1;  // shown before the case's writes
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, PresentSpans, ::testing::ValuesIn(SpanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
-    HeadlessPc pc(pc::Script::Open());
+    HeadlessPc pc(host::Script::Open());
     for (int i = 0; i < 20; ++i) pc::input::PushKey(static_cast<std::uint16_t>('a' + i));
     std::string got;
     while (pc::KeyWaiting()) got += static_cast<char>(pc::WaitKey() & 0xFF);
@@ -402,7 +402,7 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
 
 TEST(Keyboard, ScriptKeysAreTypedOneAtATime) {
     // A program that empties its buffer loses only the key that was waiting.
-    HeadlessPc pc(pc::Script().Text("abc"));
+    HeadlessPc pc(host::Script().Text("abc"));
     EXPECT_FALSE(pc::KeyWaiting());  // found empty: 'a' is typed now
     EXPECT_TRUE(pc::KeyWaiting());
     EXPECT_EQ(pc::WaitKey() & 0xFF, 'a');
@@ -412,7 +412,7 @@ TEST(Keyboard, ScriptKeysAreTypedOneAtATime) {
 }
 
 TEST(Keyboard, ExtendedKeyReadsAsZeroThenScanCode) {
-    HeadlessPc pc(pc::Script().Extended(0x3B).Char('x'));
+    HeadlessPc pc(host::Script().Extended(0x3B).Char('x'));
     console::ConsoleInit();
     EXPECT_EQ(console::ReadKey(), 0);
     EXPECT_TRUE(console::KeyAvailable());
@@ -421,7 +421,7 @@ TEST(Keyboard, ExtendedKeyReadsAsZeroThenScanCode) {
 }
 
 TEST(Keyboard, EndOfScriptEndsTheRunAsTheBreak) {
-    HeadlessPc pc(pc::Script().Char('q'));
+    HeadlessPc pc(host::Script().Char('q'));
     console::ConsoleInit();
     EXPECT_EQ(RunUntilEnd([] {
                   EXPECT_EQ(console::ReadKey(), 'q');
@@ -444,7 +444,7 @@ TEST(Keyboard, BreakDiscardsTypedKeysAtTheNextRead) {
 // A break between the two reads of an extended key ends the run at the
 // second read; the scan code is not handed out first.
 TEST(Keyboard, BreakEndsTheRunBeforeAPendingScanCode) {
-    HeadlessPc pc(pc::Script::Open());
+    HeadlessPc pc(host::Script::Open());
     console::ConsoleInit();
     pc::input::PushKey(0x3B00);
     pc::input::PushKey('a');
@@ -472,7 +472,7 @@ TEST(Mouse, HideCounterStartsHiddenAndCountsBothWays) {
 }
 
 TEST(Mouse, RangeIsSwappedWhenReversedAndClampsAtOnce) {
-    HeadlessPc pc(pc::Script().Mouse(600, 190, 0, 100));
+    HeadlessPc pc(host::Script().Mouse(600, 190, 0, 100));
     EXPECT_EQ(Poll().cx, 600);
     Driver(7, 554, 478);  // reversed pair
     Driver(8, 186, 196);
@@ -492,7 +492,7 @@ TEST(Mouse, ButtonPressIsSeenBeforeItsRelease) {
 }
 
 TEST(Mouse, ScriptStepHoldsForItsPollsThenLetsGo) {
-    HeadlessPc pc(pc::Script().Mouse(10, 20, 1, 2).Key('k'));
+    HeadlessPc pc(host::Script().Mouse(10, 20, 1, 2).Key('k'));
     EXPECT_EQ(Poll().bx, 1);
     EXPECT_EQ(Poll().bx, 1);
     const auto after = Poll();
@@ -540,7 +540,7 @@ namespace {
 struct Hand final : pc::Backend {
     static constexpr int KeyArrives = -1;
     std::deque<std::vector<int>> waits;  // what each idle wait brings: button states, or the key
-    std::unique_ptr<pc::Backend> inner = pc::MakeHeadlessBackend(nullptr);
+    std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(nullptr);
 
     explicit Hand(std::deque<std::vector<int>> w) : waits(std::move(w)) {}
     void Idle(std::uint32_t maxMicros) override {
@@ -597,7 +597,7 @@ struct UnwatchedButtons : ::testing::TestWithParam<UnwatchedCase> {};
 
 TEST_P(UnwatchedButtons, OnlyThePresentStateIsSeenAfterward) {
     const UnwatchedCase& c = GetParam();
-    testing_support::InstallPc(std::make_unique<Hand>(c.waits), pc::Script::Open());
+    testing_support::InstallPc(std::make_unique<Hand>(c.waits), host::Script::Open());
     console::ConsoleInit();
     int presses = 0;
     std::uint16_t last = 0;
@@ -671,7 +671,7 @@ TEST(ProgramEnd, ExhaustedHeapIsFatalStop203) {
 TEST(Mouse, StepsGoByUnseenWhileTheProgramWatchesOnlyTheKeyboard) {
     // A name editor reads keys with the mouse hidden: the clicks scripted
     // before its key must not hold the key back.
-    HeadlessPc pc(pc::Script().Mouse(100, 50, 1, 5).Char('a').Mouse(200, 60, 1, 5).Char('b'));
+    HeadlessPc pc(host::Script().Mouse(100, 50, 1, 5).Char('a').Mouse(200, 60, 1, 5).Char('b'));
     console::ConsoleInit();
     EXPECT_EQ(console::ReadKey(), 'a');
     int tests = 0;

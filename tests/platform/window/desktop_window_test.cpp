@@ -120,7 +120,7 @@ protected:
         std::string why;
         auto backend = pc::MakeDesktopBackend({.title = "desktop_window_test"}, &why);
         ASSERT_NE(backend, nullptr) << why;
-        pc::Install(std::move(backend), pc::Script::Open());
+        pc::Install(std::move(backend), host::Script::Open());
         pc::SetMode(pc::ModeGraphics);
         window = Output("xdotool search --sync --onlyvisible --name '^desktop_window_test$' | head -1");
         ASSERT_FALSE(window.empty());

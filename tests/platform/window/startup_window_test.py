@@ -6,8 +6,8 @@ The table of standard inputs: a pipe or a file is a key script, a terminal,
 window, a terminal and a script ends at once with one line and 252. With a
 display the window opens at start-up on the PC's text screen with the
 start-up lines, the start-up key is taken there (or at the terminal), and
-the title names the set, with a star while edits are unsaved; pcx2btm's
-title says that it waits for a key.
+the title names the set, with a star while edits are unsaved; tiledit's
+start-up screen and pcx2btm's say in the title that they wait for a key.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
@@ -157,7 +157,7 @@ def test_with_a_display():
                     faults = harness.until_settled(look)
                     check(not any(faults), "%s: the start-up screen shows the lines: %s" % (what, faults))
                     title = harness.xdotool(env, "getwindowname", window).strip()
-                    check(title == "tiledit - Tiles.set", "%s: title %r" % (what, title))
+                    check(title == "tiledit - Tiles.set - press a key", "%s: title %r" % (what, title))
                     harness.xdotool(env, "windowfocus", "--sync", window)
                     check(harness.idle(proc.pid), "%s: the window waits for its key" % what)
                     if pty:
@@ -218,6 +218,36 @@ def test_no_session_bus_of_its_own():
         shutil.rmtree(folder)
 
 
+def test_pcx2btm_without_a_display():
+    """With no window, no terminal and no script, pcx2btm still says what it
+    can say without a key: a picture that is not there is its own line and
+    exit 1; the line for want of keys and 252 come when a key is needed."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    dummy = dict(env, SDL_VIDEODRIVER="dummy")
+    none = b"pcx2btm: no window (%s), and standard input is neither a terminal nor a key script\n"
+    why_none = b"neither DISPLAY nor WAYLAND_DISPLAY is set"
+    for name, stdin, environment, code, out, err in (
+            ("nothere", NULL, env, 1, b"nothere.PCX not found", b""),
+            ("nothere", CLOSED, env, 1, b"nothere.PCX not found", b""),
+            ("nothere", NULL, dummy, 1, b"nothere.PCX not found", b""),
+            ("pic", NULL, env, 252, b"", none % why_none),
+            ("pic", CLOSED, dummy, 252, b"", none % b"SDL_VIDEODRIVER asks for none")):
+        what = "pcx2btm %s, standard input %s%s" % (name, stdin, " (dummy)" if environment is dummy else "")
+        folder = harness.work_folder("startup-")
+        with open(os.path.join(folder, "pic.PCX"), "wb") as f:
+            f.write(pcxfile.picture(bytes(pcxfile.W * pcxfile.H), bytes(768)))
+        proc, _ = start(stdin, folder, environment, program=PCX2BTM, args=(name,))
+        try:
+            got, got_out, got_err = finish(proc, None)
+            check(got == code, "%s: exit code %s, not %s" % (what, got, code))
+            check(out in got_out if out else got_out == b"", "%s: standard output %r" % (what, got_out))
+            check(got_err == err, "%s: standard error %r" % (what, got_err))
+            check(not os.path.exists(os.path.join(folder, "pic.btm")), "%s: no .btm without a key" % what)
+        finally:
+            harness.kill_if_running(proc)
+            shutil.rmtree(folder)
+
+
 def test_pcx2btm_title():
     harness.need_window_tools()
     with harness.xvfb() as display:
@@ -247,4 +277,5 @@ def test_pcx2btm_title():
             shutil.rmtree(folder)
 
 
-harness.run_tests([test_without_a_display, test_with_a_display, test_no_session_bus_of_its_own, test_pcx2btm_title])
+harness.run_tests([test_without_a_display, test_with_a_display, test_no_session_bus_of_its_own,
+                   test_pcx2btm_without_a_display, test_pcx2btm_title])

@@ -1,0 +1,28 @@
+#include "pngtools/wanted.h"
+
+#include "tool/layouts.h"
+
+namespace wanted {
+
+pngfile::Wanted Sheet(bool colourToo) {
+    pngfile::Wanted wanted;
+    wanted.maxWidth = wanted.maxHeight = layouts::MaxSheetSide;
+    wanted.colourToo = colourToo;
+    wanted.acceptSize = [](std::uint32_t width, std::uint32_t height, std::string& why) {
+        int columns = 0;
+        return layouts::SheetColumns(width, height, columns, why);
+    };
+    return wanted;
+}
+
+pngfile::Wanted Picture() {
+    pngfile::Wanted wanted;
+    wanted.colourToo = true;
+    wanted.maxWidth = pc::FrameWidth;
+    wanted.maxHeight = pc::FrameHeight;
+    wanted.acceptSize = layouts::PictureSize;
+    wanted.texts = {layouts::SpareByteKeyword};
+    return wanted;
+}
+
+}  // namespace wanted

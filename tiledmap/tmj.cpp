@@ -1,0 +1,267 @@
+// Tiled's JSON: the .tmj map and the .tsj tileset, parsed with simdjson
+// (whose document is read-only); a copy is the document written out again
+// (tmjwrite.cpp), the cells of its tile layers given anew in the order that
+// the read met them.
+#include "tiledmap/json.h"
+
+namespace tiledmap::detail {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+bool ParseJson(std::string& bytes, simdjson::dom::parser& parser, element& root, std::string& reason) {
+  // The parser reads past the end in blocks: the padding it needs is there.
+  bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+  if (const auto error = parser.parse(bytes.data(), bytes.size(), false).get(root)) {
+    reason = std::string("not well-formed JSON (") + simdjson::error_message(error) + ")";
+    return false;
+  }
+  if (root.type() != Type::OBJECT) {
+    reason = "not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+bool IntOf(element node, const char* name, int32_t& value) {
+  element v;
+  int64_t number = 0;
+  if (!Member(node, name, v) || v.get_int64().get(number) || number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<int32_t>(number);
+  return true;
+}
+
+bool SideOf(element node, const char* name, const char* what, uint32_t& side, std::string& reason) {
+  int32_t value = 0;
+  if (!IntOf(node, name, value)) {
+    reason = std::string(what) + " is not a whole number";
+    return false;
+  }
+  return ParseSide(std::to_string(value), what, side, reason);
+}
+
+bool TilesetFromJson(element node, Tileset& tileset, std::string& reason) {
+  tileset.name = StringOf(node, "name");
+  tileset.image = StringOf(node, "image");
+  tileset.imageStem = StemOf(tileset.image);
+  int32_t count = 0;
+  element v;
+  if (Member(node, "tilecount", v) && (!IntOf(node, "tilecount", count) || count < 0)) {
+    reason = "tileset " + Shown(tileset.name) + " has a tilecount that is not a count";
+    return false;
+  }
+  tileset.tilecount = static_cast<uint32_t>(count);
+  return true;
+}
+
+struct Walk {
+  Map& map;
+  std::string& reason;
+  const GidMapping* mapping;
+  std::vector<std::string>* replacements;  // each tile data's new value, in order
+  uint64_t total = 0;
+  std::vector<uint32_t> scratch{};
+};
+
+// The cells of a layer's or a chunk's "data".
+bool Cells(element holder, std::string_view encoding, Compression compression, size_t cells, uint32_t* out, Walk& w) {
+  element data;
+  if (!Member(holder, "data", data)) {
+    w.reason = "no data";
+    return false;
+  }
+  array list;
+  std::string_view text;
+  if (encoding == "csv" && !data.get_array().get(list)) {
+    size_t got = 0;
+    for (const element cell : list) {
+      int64_t gid = 0;
+      if (cell.get_int64().get(gid) || gid < 0 || gid > 0xffffffffLL) {
+        w.reason = "its data has a cell that is not a gid of 32 bits";
+        return false;
+      }
+      if (got == cells) {
+        w.reason = MoreCellsReason(cells);
+        return false;
+      }
+      out[got++] = static_cast<uint32_t>(gid);
+    }
+    if (got != cells) {
+      w.reason = CellCountReason(got, cells);
+      return false;
+    }
+    if (w.mapping) {
+      std::string next = "[";
+      for (size_t k = 0; k < cells; ++k) next += (k ? ", " : "") + std::to_string(out[k] = (*w.mapping)(out[k]));
+      w.replacements->push_back(next + "]");
+    }
+    return true;
+  }
+  if (encoding == "base64" && !data.get_string().get(text)) {
+    if (!CellsFromBase64(text, compression, cells, out, w.reason)) return false;
+    if (w.mapping) {
+      for (size_t k = 0; k < cells; ++k) out[k] = (*w.mapping)(out[k]);
+      w.replacements->push_back(Quoted(Base64With(text, compression, out, cells)));
+    }
+    return true;
+  }
+  w.reason = encoding == "csv" || encoding == "base64" ? "its data does not fit its encoding " + Shown(encoding)
+                                                       : "unknown encoding " + Shown(encoding);
+  return false;
+}
+
+bool ReadChunks(element chunks, std::string_view encoding, Compression compression, Layer& layer, Walk& w) {
+  array list;
+  if (chunks.get_array().get(list)) {
+    w.reason = "its chunks are not a list";
+    return false;
+  }
+  std::vector<Rect> rects;
+  for (const element chunk : list) {
+    Rect r;
+    if (!IntOf(chunk, "x", r.x) || !IntOf(chunk, "y", r.y)) {
+      w.reason = "a chunk without a place of whole numbers";
+      return false;
+    }
+    if (!SideOf(chunk, "width", "a chunk's width", r.width, w.reason) ||
+        !SideOf(chunk, "height", "a chunk's height", r.height, w.reason) ||
+        !CountCells(w.total, uint64_t{r.width} * r.height, w.reason))
+      return false;
+    rects.push_back(r);
+  }
+  if (!ChunkBounds(rects, layer.bounds, w.reason) ||
+      !CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason))
+    return false;
+  layer.gids.assign(size_t{layer.bounds.width} * layer.bounds.height, 0);
+  size_t k = 0;
+  for (const element chunk : list) {
+    const Rect& r = rects[k++];
+    w.scratch.resize(size_t{r.width} * r.height);
+    if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
+    PlaceChunk(layer, r, w.scratch.data());
+  }
+  return true;
+}
+
+bool ReadLayer(element node, Walk& w) {
+  Layer layer;
+  layer.name = StringOf(node, "name");
+  const std::string encoding = StringOf(node, "encoding", "csv");
+  Compression compression{};
+  bool ok = CompressionNamed(StringOf(node, "compression"), compression, w.reason);
+  element v;
+  if (ok && w.map.infinite) {
+    ok = Member(node, "chunks", v) ? ReadChunks(v, encoding, compression, layer, w) : (w.reason = "no chunks", false);
+  } else if (ok) {
+    layer.bounds.width = w.map.width;
+    layer.bounds.height = w.map.height;
+    ok = (!Member(node, "width", v) || SideOf(node, "width", "its width", layer.bounds.width, w.reason)) &&
+         (!Member(node, "height", v) || SideOf(node, "height", "its height", layer.bounds.height, w.reason)) &&
+         CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason);
+    if (ok) {
+      layer.gids.resize(size_t{layer.bounds.width} * layer.bounds.height);
+      ok = Cells(node, encoding, compression, layer.gids.size(), layer.gids.data(), w);
+    }
+  }
+  if (!ok) {
+    w.reason = "layer " + Shown(layer.name) + ": " + w.reason;
+    return false;
+  }
+  w.map.layers.push_back(std::move(layer));
+  return true;
+}
+
+bool WalkLayers(element parent, int depth, Walk& w) {
+  if (depth > kMaxDepth) {
+    w.reason = "groups nested deeper than " + std::to_string(kMaxDepth);
+    return false;
+  }
+  element layers;
+  if (!Member(parent, "layers", layers)) return true;
+  array list;
+  if (layers.get_array().get(list)) {
+    w.reason = "its layers are not a list";
+    return false;
+  }
+  for (const element node : list) {
+    const std::string type = StringOf(node, "type");
+    if (type == "tilelayer" && !ReadLayer(node, w)) return false;
+    if (type == "group" && !WalkLayers(node, depth + 1, w)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadTsj(const std::string& path, Tileset& tileset, std::string& reason) {
+  std::string bytes;
+  simdjson::dom::parser parser(kMaxFileBytes);
+  element root;
+  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, parser, root, reason)) return false;
+  element type;
+  if (Member(root, "type", type) && StringOf(root, "type") != "tileset") {
+    reason = "not a Tiled tileset";
+    return false;
+  }
+  return TilesetFromJson(root, tileset, reason);
+}
+
+bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMapping* mapping,
+             const std::string* outPath, std::string* out) {
+  std::string bytes;
+  simdjson::dom::parser parser(kMaxFileBytes);
+  element root;
+  if (!ReadWhole(path, bytes, reason) || !ParseJson(bytes, parser, root, reason)) return false;
+  bytes = std::string();
+  if (StringOf(root, "type", "map") != "map") {
+    reason = "not a Tiled map";
+    return false;
+  }
+  map.format = Format::Tmj;
+  const std::string orientation = StringOf(root, "orientation", "orthogonal");
+  if (orientation != "orthogonal") {
+    reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
+    return false;
+  }
+  element v;
+  bool infinite = false;
+  if (Member(root, "infinite", v) && v.get_bool().get(infinite)) {
+    reason = "infinite is not true or false";
+    return false;
+  }
+  map.infinite = infinite;
+  if (!SideOf(root, "width", "its width", map.width, reason) || !SideOf(root, "height", "its height", map.height, reason))
+    return false;
+  const std::string folder = FolderOf(path);
+  array tilesets;
+  if (Member(root, "tilesets", v) && !v.get_array().get(tilesets)) {
+    for (const element node : tilesets) {
+      Tileset tileset;
+      int32_t firstgid = 0;
+      if (!IntOf(node, "firstgid", firstgid) || firstgid < 1) {
+        reason = "a tileset's firstgid is not a gid";
+        return false;
+      }
+      tileset.source = StringOf(node, "source");
+      const bool ok = tileset.source.empty() ? TilesetFromJson(node, tileset, reason)
+                                             : ReadTileset(Resolved(folder, tileset.source), tileset, reason);
+      if (!ok) {
+        if (!tileset.source.empty()) reason = "tileset " + Shown(tileset.source) + ": " + reason;
+        return false;
+      }
+      tileset.firstgid = static_cast<uint32_t>(firstgid);
+      map.tilesets.push_back(std::move(tileset));
+    }
+  }
+  std::vector<std::string> replacements;
+  Walk walk{map, reason, mapping, &replacements};
+  if (!WalkLayers(root, 0, walk)) return false;
+  if (out) {
+    const std::string to = outPath ? FolderOf(*outPath) : folder;
+    WriteJson(root, replacements, map.infinite, folder, to, *out);
+  }
+  return true;
+}
+
+}  // namespace tiledmap::detail
