@@ -12,6 +12,7 @@ import ctypes.util
 import inspect
 import fcntl
 import os
+import platform
 import select
 import shutil
 import subprocess
@@ -158,8 +159,10 @@ def dac_to_rgb(entry):
 
 # The system calls in which a program waits for input or for its next
 # look (x86-64 numbers: poll, select, epoll_wait, pselect6, ppoll,
-# epoll_pwait); a save's fsync or a write is none of them.
-WAITING_CALLS = {7, 23, 232, 270, 271, 281}
+# epoll_pwait); a save's fsync or a write is none of them. Elsewhere the
+# kernel's own place of the wait says it.
+WAITING_CALLS = {7, 23, 232, 270, 271, 281} if platform.machine() == "x86_64" else None
+WAITING_PLACES = {"do_sys_poll", "do_select", "core_sys_select", "do_epoll_wait", "ep_poll"}
 
 
 def _wait_state(pid):
@@ -176,6 +179,9 @@ def _wait_state(pid):
     except (OSError, KeyError, ValueError):
         return None
     try:
+        if WAITING_CALLS is None:
+            with open("/proc/%d/wchan" % pid) as f:
+                return f.read().strip() in WAITING_PLACES, switches
         with open("/proc/%d/syscall" % pid) as f:
             call = f.read().split()
     except OSError:
@@ -236,11 +242,15 @@ def terminal_reader(pid, tty):
         try:
             with open("/proc/%s/stat" % entry) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/syscall" % entry) as f:
-                call = f.read().split()
+            if WAITING_CALLS is None:
+                with open("/proc/%s/wchan" % entry) as f:
+                    waits_for_child = f.read().strip() == "do_wait"
+            else:
+                with open("/proc/%s/syscall" % entry) as f:
+                    call = f.read().split()
+                waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
         except OSError:
             continue
-        waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
         if int(fields[2]) == group and not waits_for_child:
             found.append((int(fields[19]), int(entry)))  # started, pid
     return max(found)[1] if found else pid
