@@ -135,6 +135,12 @@ bool ReadTsx(const std::string& path, Tileset& tileset, std::string& reason);
 bool ReadTsj(const std::string& path, Tileset& tileset, std::string& reason);
 // Either of them, by the file's extension (.tsj and .json are JSON).
 bool ReadTileset(const std::string& path, Tileset& tileset, std::string& reason);
+// The file a map's tileset names by its source, resolved against the map's
+// folder; its refusal names the source.
+bool SourcedTileset(const std::string& folder, Tileset& tileset, std::string& reason);
+
+// A map's orientation, refused but orthogonal.
+bool Orthogonal(std::string_view orientation, std::string& reason);
 
 // A .csv's numbers and gids: the tile in its tileset counted from 0 with the
 // flips, -1 for none.

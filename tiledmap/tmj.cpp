@@ -204,11 +204,7 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
     return false;
   }
   map.format = Format::Tmj;
-  const std::string orientation = StringOf(root, "orientation", "orthogonal");
-  if (orientation != "orthogonal") {
-    reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
-    return false;
-  }
+  if (!Orthogonal(StringOf(root, "orientation", "orthogonal"), reason)) return false;
   element v;
   bool infinite = false;
   if (Member(root, "infinite", v) && v.get_bool().get(infinite)) {
@@ -229,12 +225,8 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
         return false;
       }
       tileset.source = StringOf(node, "source");
-      const bool ok = tileset.source.empty() ? TilesetFromJson(node, tileset, reason)
-                                             : ReadTileset(Resolved(folder, tileset.source), tileset, reason);
-      if (!ok) {
-        if (!tileset.source.empty()) reason = "tileset " + Shown(tileset.source) + ": " + reason;
+      if (!(tileset.source.empty() ? TilesetFromJson(node, tileset, reason) : SourcedTileset(folder, tileset, reason)))
         return false;
-      }
       tileset.firstgid = static_cast<uint32_t>(firstgid);
       map.tilesets.push_back(std::move(tileset));
     }

@@ -274,11 +274,7 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
     return false;
   }
   map.format = Format::Tmx;
-  const std::string_view orientation = root.attribute("orientation").as_string("orthogonal");
-  if (orientation != "orthogonal") {
-    reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
-    return false;
-  }
+  if (!Orthogonal(root.attribute("orientation").as_string("orthogonal"), reason)) return false;
   const std::string_view infinite = root.attribute("infinite").as_string("0");
   if (infinite != "0" && infinite != "1") {
     reason = "infinite is " + Shown(infinite);
@@ -297,12 +293,8 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
       return false;
     }
     tileset.source = node.attribute("source").value();
-    const bool ok = tileset.source.empty() ? TilesetFromXml(node, tileset, reason)
-                                           : ReadTileset(Resolved(folder, tileset.source), tileset, reason);
-    if (!ok) {
-      if (!tileset.source.empty()) reason = "tileset " + Shown(tileset.source) + ": " + reason;
+    if (!(tileset.source.empty() ? TilesetFromXml(node, tileset, reason) : SourcedTileset(folder, tileset, reason)))
       return false;
-    }
     tileset.firstgid = static_cast<uint32_t>(firstgid);
     map.tilesets.push_back(std::move(tileset));
   }
