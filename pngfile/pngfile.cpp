@@ -188,6 +188,27 @@ void WriteData(png_structp png, png_bytep data, std::size_t bytes) {
 
 void FlushData(png_structp) {}
 
+// The session's libpng structures with its handlers, gone with the frame
+// that holds them; info is null when memory ran out.
+struct Structs {
+    enum Use { Read, Write };
+    Session& s;
+    const Use use;
+
+    Structs(Session& session, Use u) : s(session), use(u) {
+        s.png = (use == Read ? png_create_read_struct : png_create_write_struct)(PNG_LIBPNG_VER_STRING, &s, OnError,
+                                                                                 OnWarning);
+        if (s.png != nullptr) s.info = png_create_info_struct(s.png);
+    }
+    ~Structs() {
+        png_infopp info = s.info != nullptr ? &s.info : nullptr;
+        if (use == Read)
+            png_destroy_read_struct(&s.png, info, nullptr);
+        else
+            png_destroy_write_struct(&s.png, info);
+    }
+};
+
 bool ReadHeader(Session& s) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_read_info(s.png, s.info);
@@ -266,16 +287,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     image = Image{};
     Session s;
     s.read = &read;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
-    if (s.png == nullptr) {
-        why = "out of memory";
-        return false;
-    }
-    s.info = png_create_info_struct(s.png);
-    struct Release {
-        Session& s;
-        ~Release() { png_destroy_read_struct(&s.png, s.info != nullptr ? &s.info : nullptr, nullptr); }
-    } release{s};
+    const Structs structs(s, Structs::Read);
     if (s.info == nullptr) {
         why = "out of memory";
         return false;
@@ -378,16 +390,7 @@ bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why)
 
     Session s;
     s.out = &png;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
-    if (s.png == nullptr) {
-        why = "out of memory";
-        return false;
-    }
-    s.info = png_create_info_struct(s.png);
-    struct Release {
-        Session& s;
-        ~Release() { png_destroy_write_struct(&s.png, s.info != nullptr ? &s.info : nullptr); }
-    } release{s};
+    const Structs structs(s, Structs::Write);
     if (s.info == nullptr) {
         why = "out of memory";
         return false;
