@@ -45,9 +45,6 @@ foreach(kind set btm)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/tiledit-${kind}.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
   endif()
 endforeach()
-# The window module's only fortifiable call copies a size known at run time.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME tiledit)
 # The change log goes into the package only, signed by its maintainer
 # (changelog.cmake).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -186,7 +186,7 @@ LONG = re.compile(r"--[a-z][a-z0-9-]*")
 
 def help_options(program):
     run = subprocess.run([os.path.join(PREFIX, "bin", program), "--help"], capture_output=True,
-                         timeout=30, stdin=subprocess.DEVNULL)
+                         timeout=harness.DEADLINE, stdin=subprocess.DEVNULL)
     text = run.stdout.decode(errors="replace")
     # The option list: the lines that start, indented, with an option.
     options = set()

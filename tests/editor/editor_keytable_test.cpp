@@ -2,7 +2,9 @@
 // test takes (the code alone, upper-cased, an extended key's scan code only,
 // a plain key's code only), the question it asks, and whether the loop shows
 // the screen again after that question is refused.
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/editor_run.h"
@@ -54,6 +56,19 @@ const Row Rows[] = {
     {"Plus", Match::Code, '+'},
     {"Minus", Match::Code, '-'},
 };
+
+// The row's key names its case in the test's name and in a failure.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
+
+// The rows whose key asks one question of the loop's own: X asks to save
+// and then ends the run whatever the answer.
+std::vector<Row> RowsThatAsk() {
+    std::vector<Row> rows;
+    for (const Row& row : Rows)
+        if (row.question != nullptr && std::string_view(row.question).starts_with("ask:") && std::string_view(row.key) != "X")
+            rows.push_back(row);
+    return rows;
+}
 
 struct Outcome {
     Log log;
@@ -136,10 +151,10 @@ TEST_P(KeyTableRows, TheRowTakesItsKeysAndAsksItsQuestion) {
 // Refused, a question has cleared its box and shown the screen; some rows
 // copy the screen to the display once more. A mark put into the displayed
 // frame right after the refusal survives only where nothing is copied.
-TEST_P(KeyTableRows, WhatTheLoopShowsAfterARefusal) {
+struct RowsThatAskAQuestion : KeyTableRows {};
+
+TEST_P(RowsThatAskAQuestion, WhatTheLoopShowsAfterARefusal) {
     const Row& row = GetParam();
-    if (row.question == nullptr || std::string(row.question).rfind("ask:", 0) != 0 || std::string(row.key) == "X")
-        GTEST_SKIP() << "no single question of the loop's own";
     bool asked = false, marked = false;
     rec.onPresent = [&](std::uint8_t* frame) {
         const std::string dialog = DialogOf(frame);
@@ -154,7 +169,9 @@ TEST_P(KeyTableRows, WhatTheLoopShowsAfterARefusal) {
     EXPECT_EQ(At(Shown(), 319, 199) != Marker, row.refreshAfterNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, KeyTableRows, ::testing::ValuesIn(Rows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
+std::string RowName(const ::testing::TestParamInfo<Row>& info) { return info.param.key; }
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, KeyTableRows, ::testing::ValuesIn(Rows), RowName);
+INSTANTIATE_TEST_SUITE_P(EveryRow, RowsThatAskAQuestion, ::testing::ValuesIn(RowsThatAsk()), RowName);
 
 }  // namespace

@@ -115,7 +115,7 @@ def check_hinted_command(folder, stderr, program, keys):
         command = match.group(1).replace(program.split("/")[-1], "\"$PROGRAM\"", 1)
         run = subprocess.run(["bash", "-c", command], cwd=folder, input=keys, capture_output=True,
                              env=dict(ENV, PROGRAM=program), timeout=60)
-        opened = b"File found" in run.stdout if "tiledit" in program else run.returncode == 0
+        opened = b"File found" in run.stdout if os.path.basename(program) == "tiledit" else run.returncode == 0
         check(opened, "the hinted %r does not open the file: %r" % (match.group(1), run))
 
 

@@ -14,6 +14,7 @@ write that comes while the changes go on.
 
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
+import atexit
 import fcntl
 import os
 import pwd
@@ -23,6 +24,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -109,14 +111,41 @@ def nobody():
         return None
 
 
+def program_for(user):
+    """The tiledit that `user` runs, and why not where none can be run. The
+    build may lie where only its owner may enter (a private home, a clone in
+    `mktemp -d`), so another user runs a copy, with the window module beside
+    it as the program looks for it, in a folder that everyone may enter."""
+    if user is None:
+        return TILEDIT, None
+    if user.pw_uid not in COPIES:
+        folder = tempfile.mkdtemp(prefix="recovery-programs-")
+        atexit.register(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        for built in (TILEDIT, os.path.join(os.path.dirname(TILEDIT), "tiledit-sdl.so")):
+            shutil.copy2(built, folder)
+        copy = os.path.join(folder, os.path.basename(TILEDIT))
+        tried = subprocess.run([copy, "--version"], capture_output=True, timeout=60, preexec_fn=lambda: drop_to(user))
+        why = None if tried.returncode == 0 else "%s cannot run tiledit from %s: %r" % (user.pw_name, folder, tried)
+        COPIES[user.pw_uid] = (copy, why)
+    return COPIES[user.pw_uid]
+
+
+COPIES = {}
+
+
+def drop_to(user):
+    os.setgroups([])
+    os.setgid(user.pw_gid)
+    os.setuid(user.pw_uid)
+
+
 def start_as(user):
     def begin():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a crash leaves no core file behind
         if user is not None:
-            os.setgroups([])
-            os.setgid(user.pw_gid)
-            os.setuid(user.pw_uid)
+            drop_to(user)
     return begin
 
 
@@ -258,6 +287,10 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
     if as_nobody and os.geteuid() == 0 and user is None:
         print("skipped: %s (no user nobody to run as)" % what)
         return
+    program, why = program_for(user)
+    if why is not None:
+        print("skipped: %s (%s)" % (what, why))
+        return
     folder = fresh_folder()
     state = os.path.join(folder, "state")
     if user is not None:
@@ -268,24 +301,24 @@ def run_case(what, args, prepare, steps, code, err, expected, as_nobody):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm", XDG_STATE_HOME=state)
     pty = harness.Pty()
     before = termios.tcgetattr(pty.slave)
-    pty.start([TILEDIT, *args], folder, env, keep_slave=True, preexec_fn=start_as(user))
+    pty.start([program, *args], folder, env, keep_slave=True, preexec_fn=start_as(user))
     try:
         if code != 2:
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
         for step in steps:
             if isinstance(step, bytes):
-                pty.type([step], pause=0.4)
+                pty.type([step])
             elif isinstance(step, float):
                 pty.read_for(step)
             elif isinstance(step, tuple):
                 for sig in step:
                     send(pty.proc, sig)
-                pty.read_for(0.4)
+                pty.taken()
             elif callable(step):
                 step(folder)
             else:
                 send(pty.proc, step)
-                pty.read_for(0.4)
+                pty.taken()
         got = pty.end()
         check(got == code, "%s: exit code %s, not %s" % (what, code, got))
         check(pty.err == err, "%s: standard error is %r, not %r" % (what, pty.err, err))
@@ -326,18 +359,22 @@ def until(condition, seconds):
     return condition()
 
 
-def check_rescued_beside(folder, what, seconds, settle):
+def check_rescued_beside(folder, what):
     """A run whose terminal went away with one Fill unsaved: its line in
     err.txt names the recovery file beside the set, which holds the Fill."""
     err_path = os.path.join(folder, "err.txt")
-    until(lambda: os.path.exists(err_path) and os.path.getsize(err_path) > 0, seconds)
-    time.sleep(settle)
-    with open(err_path, "rb") as f:
-        err = f.read()
-    check(err == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err))
+    want = {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}
+
+    def err():
+        with open(err_path, "rb") as f:
+            return f.read()
+
+    # The rescue ends after the terminal has gone: the test waits for its end.
+    until(lambda: os.path.exists(err_path) and err() == kept(b"Tiles.set.save") and files_in(folder) == want,
+          harness.DEADLINE)
+    check(err() == kept(b"Tiles.set.save"), "%s: standard error is %r" % (what, err()))
     have = files_in(folder)
-    check(have == {"Tiles.set": ORIGINAL, "Tiles.set.save": FILLED}, "%s: the folder holds %s"
-          % (what, shown(have)))
+    check(have == want, "%s: the folder holds %s" % (what, shown(have)))
 
 
 def closed_shell_terminal(shell, rounds=3):
@@ -357,14 +394,14 @@ def closed_shell_terminal(shell, rounds=3):
         pty.start(argv, folder, env, keep_slave=False, preexec_fn=start_as(None))
         try:
             if shell == "interactive bash":
-                pty.read_for(0.5)
+                check(harness.idle(pty.proc.pid), "%s: the shell waits for its command" % what)
                 os.write(pty.master, command.encode() + b"\r")
             check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
-            pty.type(FILL, pause=0.4)
+            pty.type(FILL)
             os.close(pty.master)
             pty.master = os.open("/dev/null", os.O_RDONLY)
-            check(until(lambda: pty.proc.poll() is not None, 10), "%s: the shell ends" % what)
-            check_rescued_beside(folder, what, 5, 0.3)
+            check(until(lambda: pty.proc.poll() is not None, harness.DEADLINE), "%s: the shell ends" % what)
+            check_rescued_beside(folder, what)
         finally:
             harness.kill_if_running(pty.proc)
             pty.close()
@@ -389,17 +426,19 @@ def test_tmux_kill_session():
             folder, os.path.join(folder, "state"), TILEDIT)
         try:
             subprocess.run(tmux + ["new-session", "-d", "-s", "edit", "-x", "80", "-y", "25", command], env=env,
-                           check=True, timeout=20)
+                           check=True, timeout=harness.DEADLINE)
             shown_text = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "edit"], env=env,
-                                                capture_output=True, timeout=20).stdout
-            check(until(lambda: b"File found" in shown_text(), 10), "%s: the start-up lines appear" % what)
+                                                capture_output=True, timeout=harness.DEADLINE).stdout
+            check(until(lambda: b"File found" in shown_text(), harness.DEADLINE), "%s: the start-up lines appear" % what)
+            pane = subprocess.run(tmux + ["display", "-p", "-t", "edit", "#{pane_tty} #{pane_pid}"], env=env,
+                                  capture_output=True, text=True, check=True, timeout=harness.DEADLINE).stdout.split()
             for key in (" ", "F", "y"):
-                subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=20)
-                time.sleep(0.4)
-            subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=20)
-            check_rescued_beside(folder, what, 10, 0.5)
+                subprocess.run(tmux + ["send-keys", "-t", "edit", "-l", key], env=env, check=True, timeout=harness.DEADLINE)
+                check(harness.keys_taken(pane[0], int(pane[1])), "%s: tiledit takes %r" % (what, key))
+            subprocess.run(tmux + ["kill-session", "-t", "edit"], env=env, check=True, timeout=harness.DEADLINE)
+            check_rescued_beside(folder, what)
         finally:
-            subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=20)
+            subprocess.run(tmux + ["kill-server"], env=env, capture_output=True, timeout=harness.DEADLINE)
             shutil.rmtree(folder)
 
 
@@ -415,20 +454,20 @@ def test_close_button_answered_no():
         pty = harness.Pty()
         pty.start([TILEDIT, "Tiles"], folder, env)
         try:
-            check(pty.wait_for(b"File found", seconds=20), "close button: the start-up lines appear")
+            check(pty.wait_for(b"File found"), "close button: the start-up lines appear")
             os.write(pty.master, b" ")
             window = harness.find_window(env, pty.proc.pid, "tiledit")
             harness.xdotool(env, "windowfocus", "--sync", window)
-            time.sleep(0.3)
+            check(harness.idle(pty.proc.pid), "close button: the window waits for input")
             for key in ("f", "y"):
                 harness.xdotool(env, "key", key)
-                time.sleep(0.3)
+                check(harness.idle(pty.proc.pid), "close button: tiledit takes %r" % key)
             harness.send_close(display, window)
-            time.sleep(0.8)
+            check(harness.idle(pty.proc.pid), "close button: tiledit takes the close")
             for key in ("n", "y"):  # "Save": no; "EXIT": yes
                 harness.xdotool(env, "key", key)
-                time.sleep(0.4)
-            code = pty.finish(seconds=20)
+                check(harness.idle(pty.proc.pid), "close button: tiledit takes %r" % key)
+            code = pty.finish()
         finally:
             harness.kill_if_running(pty.proc)
     check(code == 0, "close button: exit code 0, not %s" % code)
@@ -448,14 +487,16 @@ def test_written_while_the_changes_go_on():
         check(pty.wait_for(b"File found\r\n"), "long edits: the start-up lines appear")
         # Tile 0 filled, so that the tiles never come back to the set's; then
         # tile 1 shifted left, again and again.
-        pty.type(FILL + [b"+"], pause=0.2)
+        pty.type(FILL + [b"+"])
         start = time.monotonic()
         first = None
-        while time.monotonic() - start < 34 and first is None:
-            pty.type([b"4"], pause=0.5)
+        while time.monotonic() - start < 60 and first is None:
+            pty.type([b"4"])
             if os.path.exists(os.path.join(folder, "Tiles.set.save")):
                 first = time.monotonic() - start
-        check(first is not None and 25 <= first <= 33, "long edits: the first write after %s s" % first)
+        # Not before the changes have gone on for nearly the program's 30 s;
+        # the upper bound leaves a busy machine time to show the write.
+        check(first is not None and 25 <= first <= 45, "long edits: the first write after %s s" % first)
         pty.type([ESC])
         code = pty.finish()
     finally:

@@ -150,7 +150,7 @@ def bash_offers(share, folder, line):
     kept = word[:max(word.rfind("="), word.rfind(":")) + 1]
     run = subprocess.run(["bash", "--norc", "--noprofile", "-c", BASH_PROBE, "probe",
                           os.path.join(share, "bash-completion", "completions", "tiledit"), folder, ran, line, kept],
-                         capture_output=True, timeout=30)
+                         capture_output=True, timeout=harness.DEADLINE)
     check(run.returncode == 0 and run.stderr == b"", "bash, %r: exit code %d, %r" % (line, run.returncode, run.stderr))
     check(not os.path.exists(ran), "bash, %r: reading the offers back ran a command" % line)
     return {name.decode() for name in run.stdout.split(b"\0") if name}
@@ -218,7 +218,7 @@ class Interactive:
         is ready for the next."""
         marker = "ready%d" % time.monotonic_ns()
         os.write(self.fd, ("%s; echo %s | tr a-z A-Z\r" % (command, marker)).encode())
-        out, end = b"", time.time() + 30
+        out, end = b"", time.time() + harness.DEADLINE
         while time.time() < end and marker.upper().encode() not in out:
             ready, _, _ = select.select([self.fd], [], [], 0.1)
             if ready:

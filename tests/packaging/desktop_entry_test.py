@@ -30,7 +30,7 @@ harness.need_tools(("desktop-file-validate",), "desktop-file-utils")
 
 
 def test_valid():
-    run = subprocess.run(["desktop-file-validate", ENTRY], capture_output=True, timeout=30)
+    run = subprocess.run(["desktop-file-validate", ENTRY], capture_output=True, timeout=harness.DEADLINE)
     # It prints hints and warnings too; a clean entry gives no output at all.
     check(run.returncode == 0 and run.stdout == b"" and run.stderr == b"",
           "desktop-file-validate: %d %r %r" % (run.returncode, run.stdout, run.stderr))
@@ -98,7 +98,7 @@ def test_opened_by_path():
         f.write(original)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy")
     run = subprocess.run([tiledit, os.path.join(sets, "bricks.set")], cwd=folder, env=env, input=b" FySy \x1b",
-                         capture_output=True, timeout=30)
+                         capture_output=True, timeout=harness.DEADLINE)
     check(run.returncode == 0, "opened by path: exit code %d" % run.returncode)
     check(b"Current file name-bricks\nFile found\n" in run.stdout, "opened by path: %r" % run.stdout)
     with open(os.path.join(sets, "bricks.set"), "rb") as f:

@@ -31,7 +31,7 @@ harness.need_tools(("dpkg-deb", "dpkg-shlibdeps"), "dpkg-dev")
 harness.need_tools(("lintian",), "lintian")
 
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
-                           timeout=30).stdout.strip()
+                           timeout=harness.DEADLINE).stdout.strip()
 EXPECTED = [
     "./usr/bin/tiledit",
     "./usr/bin/pcx2btm",
@@ -161,10 +161,15 @@ def test_package():
         else:
             print("SKIP: appstreamcli is missing (Debian: appstream)")
 
-        lint = subprocess.run(["lintian", "--pedantic", deb], capture_output=True, text=True, timeout=300)
+        # With the tags for information, of which one is a fault here: an
+        # override that matches nothing.
+        lint = subprocess.run(["lintian", "--pedantic", "--display-info", deb], capture_output=True, text=True,
+                              timeout=300)
         print(lint.stdout, end="")
-        tags = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:", "P:")]
-        check(lint.returncode == 0 and not tags, "lintian --pedantic: exit code %d, %r" % (lint.returncode, tags))
+        tags = [line for line in lint.stdout.splitlines()
+                if line[:2] in ("E:", "W:", "P:") or line.startswith("I:") and " unused-override " in line]
+        check(lint.returncode == 0 and not tags,
+              "lintian --pedantic --display-info: exit code %d, %r" % (lint.returncode, tags))
     finally:
         shutil.rmtree(folder)
 

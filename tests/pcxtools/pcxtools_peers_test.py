@@ -7,18 +7,19 @@ command line, and bad inputs as one line, exit 1 and no file.
 Called by CTest with: tiledit pcx2btm build-dir tools-dir samples-dir
 png-tools-dir. Exits 77 with a message when a peer tool is missing.
 """
-import contextlib
+import functools
 import os
 import random
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
+import peers  # noqa: E402
 from harness import H, W, check  # noqa: E402
+from peers import ppm_pixels, read, to8, write  # noqa: E402
 
 harness.need_pillow()
 harness.need_tools(("convert",), "imagemagick")
@@ -32,40 +33,9 @@ PNG_TOOLS = os.path.abspath(sys.argv[6])
 SET_BYTES, BTM_BYTES = 8000, 64769
 
 
-def to8(v):
-    return (v * 255 + 31) // 63  # round(v x 255 / 63), as btm2png widens
-
-
-@contextlib.contextmanager
-def folder():
-    path = tempfile.mkdtemp(prefix="pcxtools-")
-    try:
-        yield path
-    finally:
-        shutil.rmtree(path, ignore_errors=True)
-
-
-def run(tool, *args, cwd):
-    where = PNG_TOOLS if tool.endswith("png") else TOOLS
-    return subprocess.run([os.path.join(where, tool)] + list(args), cwd=cwd, capture_output=True, timeout=60)
-
-
-def written(tool, *args, cwd):
-    """Runs a tool that must succeed silently."""
-    result = run(tool, *args, cwd=cwd)
-    check(result.returncode == 0 and result.stderr == b"",
-          "%s %s: exit %d, %r" % (tool, " ".join(args), result.returncode, result.stderr))
-    return result
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
+PROGRAMS = peers.Programs(TOOLS, PNG_TOOLS)
+run, written = PROGRAMS.run, PROGRAMS.written
+folder = functools.partial(peers.folder, "pcxtools-")
 
 
 def pcx2btm(work, base):
@@ -74,21 +44,6 @@ def pcx2btm(work, base):
     check(result.returncode == 0 and result.stderr == b"",
           "pcx2btm %s: exit %d, %r" % (base, result.returncode, result.stderr))
     return read(os.path.join(work, base + ".btm"))
-
-
-def ppm_pixels(data):
-    """Size and RGB triples of a binary PPM."""
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    raw = data[at + 1:]
-    return (int(fields[1]), int(fields[2])), [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
 
 
 def peers_agree(path, size, indices, palette):

@@ -9,7 +9,7 @@ code, one line on stderr naming the file, and no output file.
 Called by CTest with: tiledit pcx2btm build-dir tools-dir samples-dir.
 Exits 77 with a message when a peer tool is missing.
 """
-import contextlib
+import functools
 import os
 import random
 import shutil
@@ -17,13 +17,14 @@ import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import harness  # noqa: E402
+import peers  # noqa: E402
 from harness import H, W, check  # noqa: E402
+from peers import ppm_pixels, read, to8, write  # noqa: E402
 
 harness.need_pillow()
 harness.need_tools(("convert",), "imagemagick")
@@ -37,43 +38,13 @@ SAMPLES = os.path.abspath(sys.argv[5])
 SET_BYTES, BTM_BYTES = 8000, 64769
 
 
-def to8(v):
-    return (v * 255 + 31) // 63  # round(v x 255 / 63)
-
-
 def to6(v):
     return v >> 2  # the top six bits
 
 
-@contextlib.contextmanager
-def folder():
-    path = tempfile.mkdtemp(prefix="pngtools-")
-    try:
-        yield path
-    finally:
-        shutil.rmtree(path, ignore_errors=True)
-
-
-def run(tool, *args, cwd):
-    return subprocess.run([os.path.join(TOOLS, tool)] + list(args), cwd=cwd, capture_output=True, timeout=60)
-
-
-def written(tool, *args, cwd):
-    """Runs a tool that must succeed silently."""
-    result = run(tool, *args, cwd=cwd)
-    check(result.returncode == 0 and result.stderr == b"",
-          "%s %s: exit %d, %r" % (tool, " ".join(args), result.returncode, result.stderr))
-    return result
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
+PROGRAMS = peers.Programs(TOOLS)
+run, written = PROGRAMS.run, PROGRAMS.written
+folder = functools.partial(peers.folder, "pngtools-")
 
 
 def sheet_place(i, columns):
@@ -100,21 +71,6 @@ def sunset_btm(work):
     return read(os.path.join(work, "sunset.btm"))
 
 
-def ppm_pixels(data):
-    """The RGB triples of pngtopam's binary PPM."""
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    raw = data[at + 1:]
-    return int(fields[1]), int(fields[2]), [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
-
-
 def libpng_agrees(path, indices, palette):
     """pngfix (libpng's own checker) passes the file, and netpbm's pngtopam,
     another libpng reader, shows each pixel in its palette colour."""
@@ -122,7 +78,7 @@ def libpng_agrees(path, indices, palette):
     check(fix.returncode == 0, "%s: pngfix exit %d: %r" % (path, fix.returncode, fix.stdout + fix.stderr))
     pam = subprocess.run(["pngtopam", path], capture_output=True, timeout=60)
     check(pam.returncode == 0, "%s: pngtopam exit %d" % (path, pam.returncode))
-    _, _, pixels = ppm_pixels(pam.stdout)
+    _, pixels = ppm_pixels(pam.stdout)
     want = [tuple(palette[3 * i:3 * i + 3]) for i in indices]
     check(pixels == want, "%s: pngtopam shows other colours than index and palette" % path)
 

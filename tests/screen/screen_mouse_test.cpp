@@ -1,5 +1,8 @@
 // The mouse module over the emulated driver: paired show and hide, the
 // button poll, the hit test and the range.
+#include <ostream>
+#include <string>
+
 #include "platform/pc/pc.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -59,9 +62,11 @@ TEST_F(MouseTest, RefreshScreenShowsTheFrameAndLeavesTheCursorShown) {
 }
 
 struct ButtonCase {
+    const char* name;
     std::uint16_t buttons;
     bool down;
 };
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
 struct MouseButtons : MouseTest, ::testing::WithParamInterface<ButtonCase> {
     MouseButtons() : MouseTest(MouseAt(100, 50, GetParam().buttons)) {}
 };
@@ -69,8 +74,10 @@ struct MouseButtons : MouseTest, ::testing::WithParamInterface<ButtonCase> {
 TEST_P(MouseButtons, AnyHeldButtonCounts) { EXPECT_EQ(mouse::MouseButtonDown(), GetParam().down); }
 
 INSTANTIATE_TEST_SUITE_P(LeftRightMiddle, MouseButtons,
-                         ::testing::Values(ButtonCase{0, false}, ButtonCase{1, true}, ButtonCase{2, true},
-                                           ButtonCase{4, true}, ButtonCase{3, true}));
+                         ::testing::Values(ButtonCase{"None", 0, false}, ButtonCase{"Left", 1, true},
+                                           ButtonCase{"Right", 2, true}, ButtonCase{"Middle", 4, true},
+                                           ButtonCase{"LeftAndRight", 3, true}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
 
 struct MouseAtCorner : MouseTest {
     MouseAtCorner() : MouseTest(MouseAt(300, 120)) {}

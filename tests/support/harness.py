@@ -12,6 +12,7 @@ import ctypes.util
 import inspect
 import fcntl
 import os
+import platform
 import select
 import shutil
 import subprocess
@@ -21,6 +22,13 @@ import termios
 import time
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for the script tests
+# How long a wait for a condition may take: the conditions come in
+# milliseconds on an idle machine, and in seconds on one whose every core is
+# busy. A wait that runs out is a failure, so this is only ever spent on one.
+DEADLINE = 120
+# The quiet after which the terminal takes a lone Esc as the key, not the
+# start of a sequence (the program's own is shorter).
+LONE_ESC = 0.1
 W, H = 320, 200
 # The project's own folder, where the samples and the packaging files are.
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -149,6 +157,139 @@ def dac_to_rgb(entry):
 
 # --- Processes -------------------------------------------------------------------------
 
+# The system calls in which a program waits for input or for its next
+# look (x86-64 numbers: poll, select, epoll_wait, pselect6, ppoll,
+# epoll_pwait); a save's fsync or a write is none of them. Elsewhere the
+# kernel's own place of the wait says it.
+WAITING_CALLS = {7, 23, 232, 270, 271, 281} if platform.machine() == "x86_64" else None
+WAITING_PLACES = {"do_sys_poll", "do_select", "core_sys_select", "do_epoll_wait", "ep_poll"}
+
+
+def _wait_state(pid):
+    """(whether the process's main thread is blocked in a wait for input,
+    how many times it has given up the processor so far), or None once it
+    has ended. Where the system call cannot be read (another user's
+    process), every switch counts as a wait."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            status = dict(line.split(":", 1) for line in f if ":" in line)
+        if status["State"].split()[0] in ("Z", "X"):
+            return None
+        switches = int(status["voluntary_ctxt_switches"])
+    except (OSError, KeyError, ValueError):
+        return None
+    try:
+        if WAITING_CALLS is None:
+            with open("/proc/%d/wchan" % pid) as f:
+                return f.read().strip() in WAITING_PLACES, switches
+        with open("/proc/%d/syscall" % pid) as f:
+            call = f.read().split()
+    except OSError:
+        return True, switches
+    return bool(call) and call[0].isdigit() and int(call[0]) in WAITING_CALLS, switches
+
+
+def idle(pid, seconds=DEADLINE, after=None, look=time.sleep):
+    """Waits until the program (process `pid`) has taken what was sent to
+    it and waits for more: seen blocked in its wait for input in three
+    separate waits (a program that looks round often), or in one and the
+    same wait for a tenth of a second (one that sleeps until input: what had
+    come would have woken it). What is seen before `after` (a
+    time.monotonic()) does not count; `look` passes the time between looks
+    (a Pty reads what the program writes meanwhile). True once so, or once
+    the program has ended; False when the deadline passed."""
+    end = time.monotonic() + seconds
+    seen, since = set(), None
+    while time.monotonic() < end:
+        state = _wait_state(pid)
+        if state is None:
+            return True
+        now = time.monotonic()
+        blocked, switches = state
+        if after is not None and now < after:
+            pass
+        elif not blocked:
+            since = None
+        else:
+            if since is None or since[0] != switches:
+                since = (switches, now)
+            seen.add(switches)
+            if len(seen) >= 3 or now - since[1] >= 0.1:
+                return True
+        look(0.005)
+    return False
+
+
+def terminal_reader(pid, tty):
+    """The process that reads the terminal `tty` for process `pid` (a
+    program or the shell that runs it): the newest of the terminal's
+    foreground job that is not a shell waiting for its child; `pid` itself
+    where `tty` is not its controlling terminal."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        if int(fields[4]) != os.stat(tty).st_rdev:  # tty_nr
+            return pid
+        group = int(fields[5])  # tpgid
+    except (OSError, ValueError, IndexError):
+        return pid
+    if group <= 0:
+        return pid
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if WAITING_CALLS is None:
+                with open("/proc/%s/wchan" % entry) as f:
+                    waits_for_child = f.read().strip() == "do_wait"
+            else:
+                with open("/proc/%s/syscall" % entry) as f:
+                    call = f.read().split()
+                waits_for_child = bool(call) and call[0] in ("61", "247")  # wait4, waitid
+        except OSError:
+            continue
+        if int(fields[2]) == group and not waits_for_child:
+            found.append((int(fields[19]), int(entry)))  # started, pid
+    return max(found)[1] if found else pid
+
+
+def keys_waiting(fd):
+    """Whether typed bytes wait on the terminal `fd`, unread by the program."""
+    waiting = array.array("i", [0])
+    try:
+        fcntl.ioctl(fd, termios.FIONREAD, waiting)
+    except OSError:
+        return False
+    return waiting[0] > 0
+
+
+def keys_taken(tty, fallback, seconds=DEADLINE, look=time.sleep, fd=None):
+    """Waits until the program at the terminal `tty` (a path; or an open
+    `fd` of it), run by process `fallback` or that process itself, has read every key typed and then waited for more, after the
+    quiet that makes a lone Esc a key: whatever the keys began (a box that
+    empties the keyboard buffer, a save) is done, and a key or signal that
+    comes next is the program's next input. False when the deadline passed
+    first."""
+    end = time.monotonic() + seconds
+    own = fd is None
+    if own:
+        try:
+            fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:  # the terminal is gone, and the program with it
+            return True
+    try:
+        while keys_waiting(fd) and time.monotonic() < end and _wait_state(fallback) is not None:
+            look(0.005)
+        reader = terminal_reader(fallback, tty)
+    finally:
+        if own:
+            os.close(fd)
+    return idle(reader, max(0.0, end - time.monotonic()), after=time.monotonic() + LONE_ESC, look=look)
+
+
 def kill_if_running(proc):
     """For `finally`: a program left running by a failed step must not outlive the test."""
     if proc.poll() is None:
@@ -163,6 +304,7 @@ class Pty:
 
     def __init__(self):
         self.master, self.slave = os.openpty()
+        self.tty = os.ttyname(self.slave)
         self.out = b""
         self.err = b""
 
@@ -191,16 +333,18 @@ class Pty:
                 return
             self.out += chunk
 
-    def wait_for(self, text, seconds=10):
+    def wait_for(self, text, seconds=DEADLINE):
         end = time.monotonic() + seconds
         while text not in self.out and time.monotonic() < end and self.proc.poll() is None:
             self.read_for(0.05)
+        self.read_for(0)
         return text in self.out
 
-    def type(self, steps, pause=0.3):
+    def type(self, steps):
         """Keys (bytes) one at a time, as a person types, so that a box that
         empties the keyboard buffer takes only the key meant for it; signals
-        (ints) go to the program."""
+        (ints) go to the program. Each step waits until the program has
+        taken the one before."""
         for step in steps:
             if self.proc.poll() is not None:
                 break
@@ -208,32 +352,26 @@ class Pty:
                 os.write(self.master, step)
             else:
                 os.kill(self.proc.pid, step)
-            self.read_for(pause)
+            self.taken()
 
-    def settled(self, seconds=10):
-        """Waits until the program has read every key typed and its screen
-        has been quiet a moment, so that a signal sent next comes after the
-        keys' work however slowly a busy machine ran it."""
-        end = time.monotonic() + seconds
-        quiet = 0
-        while quiet < 4 and time.monotonic() < end and self.proc.poll() is None:
-            seen = len(self.out)
-            self.read_for(0.05)
-            quiet = quiet + 1 if len(self.out) == seen and not self._keys_waiting() else 0
-        return quiet >= 4 or self.proc.poll() is not None
+    def taken(self, seconds=DEADLINE):
+        """Waits until the program has taken every key typed and what they
+        began is done (keys_taken)."""
+        if self.proc.poll() is not None:
+            return True
+        return keys_taken(self.tty, self.proc.pid, seconds, look=self.read_for, fd=self.slave)
 
-    def _keys_waiting(self):
-        if self.slave is None:
-            return False
-        waiting = array.array("i", [0])
-        fcntl.ioctl(self.slave, termios.FIONREAD, waiting)
-        return waiting[0] > 0
+    def settled(self, seconds=DEADLINE):
+        """Waits until the program has done the work of every key typed, so
+        that a signal sent next comes after it however slowly a busy machine
+        ran it."""
+        return self.taken(seconds)
 
     def running(self):
         self.read_for(0.05)
         return self.proc.poll() is None
 
-    def end(self, seconds=10):
+    def end(self, seconds=DEADLINE):
         """Waits for the program to end (killing it after `seconds`) and
         returns its exit code; the output read so far is in `out` and `err`.
         The terminal is still open."""
@@ -243,9 +381,32 @@ class Pty:
         if self.proc.poll() is None:
             self.proc.kill()
         code = self.proc.wait()
-        self.read_for(0.2)
+        self.read_rest()
         self.err = self.proc.stderr.read()
         return code
+
+    def read_rest(self):
+        """What the program wrote before it ended. The kernel hands a
+        terminal's output on to the other side a moment later: with the
+        slave side closed, all of it has come once the master reads its end;
+        a test that holds the slave side takes what comes in a short quiet.
+        (A process that the program left behind on the terminal would hold
+        its end back: that wait is bounded.)"""
+        if self.slave is not None:
+            self.read_for(0.2)
+            return
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # the end: every slave side is closed
+                return
+            if not chunk:
+                return
+            self.out += chunk
 
     def close(self):
         os.close(self.master)
@@ -253,7 +414,7 @@ class Pty:
             os.close(self.slave)
             self.slave = None
 
-    def finish(self, seconds=10):
+    def finish(self, seconds=DEADLINE):
         code = self.end(seconds)
         self.close()
         return code
@@ -274,7 +435,7 @@ def xvfb(screen="1600x1200"):
     try:
         # The number comes once the server takes connections; a server that
         # dies closes the pipe instead.
-        ready, _, _ = select.select([ready_r], [], [], 10)
+        ready, _, _ = select.select([ready_r], [], [], DEADLINE)
         number = os.read(ready_r, 32).strip() if ready else b""
         if not number:
             raise RuntimeError("Xvfb did not start")
@@ -283,7 +444,7 @@ def xvfb(screen="1600x1200"):
         os.close(ready_r)
         server.terminate()
         try:
-            server.wait(timeout=10)
+            server.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
@@ -300,7 +461,7 @@ def x_env(display, state=None):
 
 
 def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=20, capture_output=True,
+    return subprocess.run(["xdotool", *args], env=env, check=True, timeout=DEADLINE, capture_output=True,
                           text=True).stdout
 
 
@@ -317,7 +478,7 @@ class Place:
 
     def __init__(self, ww, wh, scaling="sharp"):
         tool = os.path.join(os.path.abspath(sys.argv[3]), "placement")
-        out = subprocess.run([tool, str(ww), str(wh), scaling], check=True, timeout=20, capture_output=True,
+        out = subprocess.run([tool, str(ww), str(wh), scaling], check=True, timeout=DEADLINE, capture_output=True,
                              text=True).stdout.splitlines()
         self.ww, self.wh = ww, wh
         self.left, self.top, self.w, self.h = (int(v) for v in out[0].split()[1:])
@@ -337,12 +498,12 @@ def window_place(env, window):
 
 def screenshot(env, window, path):
     from PIL import Image
-    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=20,
+    subprocess.run([IMPORT, "-window", window, "png:" + path], env=env, check=True, timeout=DEADLINE,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return Image.open(path).convert("RGB")
 
 
-def until_settled(look, seconds=15, pause=0.2):
+def until_settled(look, seconds=DEADLINE, pause=0.2):
     """Calls `look` until every list of faults it returns is empty or time
     is up, and returns its last lists: the window shows a change some frames
     after it was made."""

@@ -325,7 +325,7 @@ int SaveInChild(const Runner& runner, rlim_t sizeLimit) {
     const Bytes tiles = Memory();
     const pid_t pid = fork();
     if (pid == 0) {
-        alarm(10);
+        alarm(120);
         umask(022);
         const struct rlimit limit {sizeLimit, sizeLimit};
         if (sizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);

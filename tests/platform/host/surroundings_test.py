@@ -71,6 +71,8 @@ def files_differ(folder, expected):
 
 PTY, PIPE, ZERO, YES, CLOSED, NULL, FULL = "pty", "pipe", "/dev/zero", "yes", "closed", "/dev/null", "/dev/full"
 HANG_UP = "hang up"  # the test closes its side of the terminal
+READ_ON = "read on"  # the program has read this much of its endless script
+SCRIPT_READ = 1 << 20
 TERM, USR1, USR2, ALRM = signal.SIGTERM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM
 ENDING = [signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGRTMIN, signal.SIGRTMIN + 5]
 
@@ -90,7 +92,8 @@ def option_rows():
 
 
 # (what, program, arguments, standard input, standard output (a pty is both),
-#  steps: bytes typed or written, a signal, HANG_UP or seconds to wait;
+#  steps: bytes typed or written, a signal, HANG_UP, or READ_ON: the
+#  program has gone on reading its endless script a while;
 #  exit code, standard error, files that differ from the folder as made)
 CASES = [
     ("terminal closed (not the controlling one) after an edit", "tiledit", ["Tiles"], PTY, PTY, FILL + [HANG_UP],
@@ -101,8 +104,8 @@ CASES = [
     ("SIGALRM at the key wait", "pcx2btm", ["Pic"], PTY, PTY, [ALRM], 128 + ALRM, b"", {}),
     ("SIGPIPE and SIGXFSZ are ignored", "tiledit", ["Tiles"], PTY, PTY,
      [b" ", signal.SIGPIPE, signal.SIGXFSZ, b"\x1b"], 0, b"", {}),
-    ("an endless script of 0 bytes", "tiledit", ["Tiles"], ZERO, NULL, [1.5, TERM], 128 + TERM, b"", {}),
-    ("an endless script from yes", "tiledit", ["Tiles"], YES, NULL, [1.5, USR2], 128 + USR2, b"", {}),
+    ("an endless script of 0 bytes", "tiledit", ["Tiles"], ZERO, NULL, [READ_ON, TERM], 128 + TERM, b"", {}),
+    ("an endless script from yes", "tiledit", ["Tiles"], YES, NULL, [READ_ON, USR2], 128 + USR2, b"", {}),
     ("an endless script from yes", "pcx2btm", ["Pic"], YES, NULL, [], 0, b"", {"Pic.btm": BTM_SIZE}),
     ("a script on a pipe that the next command reads", "tiledit", ["Tiles"], PIPE, NULL, [b" \x1b"], 0, b"", {}),
     ("a script on a pipe that the next command reads", "pcx2btm", ["Pic"], PIPE, NULL, [b" "], 0, b"",
@@ -137,7 +140,7 @@ def run_case(what, program, args, stdin, stdout, steps, code, err, changed):
             if program == "tiledit":
                 check(pty.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
             else:
-                end = time.monotonic() + 10
+                end = time.monotonic() + harness.DEADLINE
                 while termios.tcgetattr(pty.slave)[3] & termios.ECHO and time.monotonic() < end:
                     pty.read_for(0.01)
         else:
@@ -164,12 +167,13 @@ def run_case(what, program, args, stdin, stdout, steps, code, err, changed):
             elif step == HANG_UP:
                 os.close(pty.master)
                 pty.master = os.open("/dev/null", os.O_RDONLY)  # the end still has one to read and close
-            elif isinstance(step, float):
-                time.sleep(step)
+            elif step == READ_ON:
+                check(until(lambda: bytes_read(proc.pid) >= SCRIPT_READ, harness.DEADLINE),
+                      "%s: the program reads on in its script" % what)
             else:
                 os.kill(proc.pid, step)
             if pty:
-                pty.read_for(0.4)
+                pty.taken()
         if pty:
             got = pty.end()
             after = termios.tcgetattr(pty.slave) if HANG_UP not in steps else before
@@ -177,7 +181,7 @@ def run_case(what, program, args, stdin, stdout, steps, code, err, changed):
             stderr = pty.err
         else:
             try:
-                _, stderr = proc.communicate(timeout=10)
+                _, stderr = proc.communicate(timeout=harness.DEADLINE)
             except subprocess.TimeoutExpired:
                 proc.kill()
                 _, stderr = proc.communicate()
@@ -219,7 +223,15 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
-def until(condition, seconds=10):
+def bytes_read(pid):
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("rchar:"))
+    except (OSError, StopIteration):
+        return 0
+
+
+def until(condition, seconds=harness.DEADLINE):
     end = time.monotonic() + seconds
     while not condition() and time.monotonic() < end:
         time.sleep(0.02)
@@ -293,7 +305,7 @@ def test_closed_descriptors_with_a_window():
                 if script:
                     os.write(writer, script)
                 try:
-                    _, err = proc.communicate(timeout=20)
+                    _, err = proc.communicate(timeout=harness.DEADLINE)
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     _, err = proc.communicate()
@@ -320,12 +332,12 @@ def test_lost_display_is_a_hang_up():
             before = termios.tcgetattr(t.slave)
             t.start([TILEDIT, "Tiles"], folder, env, keep_slave=True)
             try:
-                check(t.wait_for(b"File found\r\n", seconds=20), "%s: the start-up lines appear" % what)
+                check(t.wait_for(b"File found\r\n"), "%s: the start-up lines appear" % what)
                 t.type([b" "])
                 window = harness.find_window(env, t.proc.pid, "tiledit")
                 t.type(FILL[1:])
                 lose(env, window)
-                code = t.end(seconds=20)
+                code = t.end()
                 check(code == 251, "%s: exit code 251, not %s" % (what, code))
                 lost = b"tiledit: the connection to the X display was lost\n"
                 check(t.err == lost + SAVED_TO, "%s: standard error is %r" % (what, t.err))

@@ -69,7 +69,7 @@ class Terminal:
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", TERM="xterm")
         self.pty.start([program, *args], folder, env, keep_slave=True, preexec_fn=as_controlling_terminal)
 
-    def wait_for_raw_mode(self, seconds=10):
+    def wait_for_raw_mode(self, seconds=harness.DEADLINE):
         """The program has taken the terminal: echo is off. Its signal
         handlers are in place by then."""
         end = time.monotonic() + seconds
@@ -79,7 +79,7 @@ class Terminal:
             self.pty.read_for(0.01)
         return False
 
-    def finish(self, seconds=10):
+    def finish(self, seconds=harness.DEADLINE):
         code = self.pty.end(seconds)
         try:
             self.after = termios.tcgetattr(self.pty.slave)
@@ -207,12 +207,12 @@ def test_signal_right_after_the_terminal_goes_raw():
         before = handed_over_settings(slave)
         proc = subprocess.Popen([PCX2BTM, "Pic"], cwd=folder, stdin=slave, stdout=slave,
                                 stderr=subprocess.DEVNULL, env=env, start_new_session=True)
-        end = time.monotonic() + 10
+        end = time.monotonic() + harness.DEADLINE
         while termios.tcgetattr(slave)[3] & termios.ECHO and time.monotonic() < end:
             pass
         os.kill(proc.pid, sig)
         try:
-            code = proc.wait(timeout=10)
+            code = proc.wait(timeout=harness.DEADLINE)
         except subprocess.TimeoutExpired:
             proc.kill()
             code = proc.wait()
@@ -326,7 +326,7 @@ def test_signal_rescues_unstored_tiles_without_touching_any_file():
         t = Terminal(TILEDIT, [name], folder)
         check(t.pty.wait_for(b"File found\r\n" if name == "Sig" else b"File not found, creating new.\r\n"),
               "%s: the start-up lines appear" % what)
-        t.pty.type(keys, pause=0.4)
+        t.pty.type(keys)
         check(t.pty.settled(), "%s: the keys' work is done before the signal" % what)
         send(t)
         got = t.finish()
@@ -353,7 +353,7 @@ def test_quit_keeps_the_tiles_as_every_ending_signal_does():
     folder = folder_with_files()
     t = Terminal(TILEDIT, ["Tiles"], folder)
     check(t.pty.wait_for(START), "SIGQUIT: the start-up lines appear")
-    t.pty.type([b" ", b"F", b"y", QUIT], pause=0.4)
+    t.pty.type([b" ", b"F", b"y", QUIT])
     check(t.finish() == 128 + QUIT, "SIGQUIT: exit code 131")
     check(os.path.exists(os.path.join(folder, "Tiles.set.save")) and
           t.pty.err == b"tiledit: the unsaved tiles are in Tiles.set.save; tiledit --recover Tiles opens them\n",

@@ -81,13 +81,13 @@ def test_break_ends_with_255_at_the_next_key():
 
 def test_ended_key_script_gives_255():
     folder = fresh_folder(bytes(8000))
-    run = subprocess.run([TILEDIT, "Tiles"], cwd=folder, input=b" ", capture_output=True, timeout=30,
+    run = subprocess.run([TILEDIT, "Tiles"], cwd=folder, input=b" ", capture_output=True, timeout=harness.DEADLINE,
                          env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
     check(run.returncode == 255, "an ended key script: exit code 255, not %s" % run.returncode)
     check(run.stdout == b"Font loaded\nPointers set up\nCurrent file name-Tiles\nFile found\n^C\n",
           "plain lines without a terminal: %r" % run.stdout)
     # Esc in the script leaves the editor normally.
-    run = subprocess.run([TILEDIT, "Tiles"], cwd=folder, input=b" \x1b", capture_output=True, timeout=30,
+    run = subprocess.run([TILEDIT, "Tiles"], cwd=folder, input=b" \x1b", capture_output=True, timeout=harness.DEADLINE,
                          env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
     check(run.returncode == 0, "Esc from a key script: exit code 0, not %s" % run.returncode)
     check(run.stdout.endswith(b"Font disposed of.\nPointer disposed of.\n"), "closing lines: %r" % run.stdout)
@@ -99,7 +99,7 @@ def test_sigterm_saves_the_tiles_beside_the_set():
     folder = fresh_folder(pattern)
     t = terminal(folder)
     check(t.wait_for(b"File found\r\n"), "start-up lines before the signal")
-    t.type([b" ", b"}"], pause=0.5)  # into the editor, and tile 0 one step darker
+    t.type([b" ", b"}"])  # into the editor, and tile 0 one step darker
     t.proc.send_signal(signal.SIGTERM)
     code = t.finish()
     check(code == 128 + signal.SIGTERM, "SIGTERM: exit code 143, not %s" % code)
@@ -117,9 +117,9 @@ def test_sigterm_saves_the_tiles_beside_the_set():
 
 
 def test_options():
-    run = subprocess.run([TILEDIT, "--version"], capture_output=True, timeout=10)
+    run = subprocess.run([TILEDIT, "--version"], capture_output=True, timeout=harness.DEADLINE)
     check(run.returncode == 0 and run.stdout == ("tiledit %s\n" % harness.project_version(BUILD)).encode(), "--version: %r" % run.stdout)
-    run = subprocess.run([TILEDIT, "--help"], capture_output=True, timeout=10)
+    run = subprocess.run([TILEDIT, "--help"], capture_output=True, timeout=harness.DEADLINE)
     check(run.returncode == 0 and run.stdout.startswith(b"Usage: tiledit [NAME]"), "--help: %r" % run.stdout)
 
 

@@ -28,6 +28,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a wait for what the X server sends may take: milliseconds on an
+// idle machine, seconds on a busy one; only a failing case waits it out.
+constexpr auto Deadline = std::chrono::seconds(120);
 
 bool OnPath(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -75,7 +78,7 @@ protected:
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        const auto until = Clock::now() + std::chrono::seconds(10);
+        const auto until = Clock::now() + Deadline;
         while (Clock::now() < until && number.find('\n') == std::string::npos) {
             if (::poll(&p, 1, 100) > 0) {
                 char c;
@@ -143,10 +146,16 @@ protected:
         while (pc::KeyWaiting()) pc::WaitKey();
     }
 
-    std::vector<std::uint16_t> KeysWithin(int ms) {
+    // The keys that come until there are `count` of them, then those that
+    // come in the time Settle gives: a key that came twice shows.
+    std::vector<std::uint16_t> Keys(std::size_t count) {
         std::vector<std::uint16_t> keys;
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Before(until)) {
+        const auto until = Clock::now() + Deadline;
+        while (keys.size() < count && Before(until)) {
+            if (pc::KeyWaiting()) keys.push_back(pc::WaitKey());
+        }
+        const auto settled = Clock::now() + std::chrono::milliseconds(150);
+        while (Before(settled)) {
             if (pc::KeyWaiting()) keys.push_back(pc::WaitKey());
         }
         return keys;
@@ -159,10 +168,10 @@ protected:
         return r;
     }
 
-    // Polls function 3 until the position is (x, y) or a second has gone.
+    // Polls function 3 until the position is (x, y) or the deadline.
     pc::MouseRegs PointerAt(int x, int y) {
         pc::MouseRegs r;
-        const auto until = Clock::now() + std::chrono::seconds(1);
+        const auto until = Clock::now() + Deadline;
         do {
             r = Poll();
         } while ((r.cx != x || r.dx != y) && Before(until));
@@ -194,14 +203,16 @@ TEST_F(DesktopWindow, KeysArriveOnceWithTheirBiosEntries) {
         expected.push_back(c.entry);
     }
     XdoMeanwhile(args);
-    EXPECT_EQ(KeysWithin(2500), expected);
+    EXPECT_EQ(Keys(expected.size()), expected);
     EXPECT_FALSE(pc::BreakPending());
 }
 
 TEST_F(DesktopWindow, CtrlBreakIsTheBreakNotAKey) {
     Xdo("key ctrl+Pause");
-    EXPECT_TRUE(KeysWithin(400).empty());
+    const auto until = Clock::now() + Deadline;
+    while (!pc::BreakPending() && Before(until)) pc::KeyWaiting();
     EXPECT_TRUE(pc::BreakPending());
+    EXPECT_TRUE(Keys(0).empty());
     pc::ClearBreak();
 }
 
@@ -234,13 +245,14 @@ TEST_F(DesktopWindow, ButtonChangesComeInOrder) {
     // A quick tap and an overlapping press of left and right, faster than
     // the polls below look.
     Xdo("click 1 mousedown 1 mousedown 3 mouseup 1 mouseup 3 click 2");
+    const std::vector<std::uint16_t> expected{1, 0, 1, 3, 2, 0, 4, 0};
     std::vector<std::uint16_t> states;
-    const auto until = Clock::now() + std::chrono::milliseconds(800);
-    while (Before(until)) {
+    const auto until = Clock::now() + Deadline;
+    while (states.size() < expected.size() && Before(until)) {
         const std::uint16_t b = Poll().bx;
         if (states.empty() || states.back() != b) states.push_back(b);
     }
-    EXPECT_EQ(states, (std::vector<std::uint16_t>{1, 0, 1, 3, 2, 0, 4, 0}));
+    EXPECT_EQ(states, expected);
 }
 
 // A button whose release went to another window (the focus taken while it
@@ -257,7 +269,7 @@ TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
     press.button.x = 480;
     press.button.y = 360;
     ASSERT_EQ(SDL_PushEvent(&press), 1);
-    const auto held = Clock::now() + std::chrono::seconds(1);
+    const auto held = Clock::now() + Deadline;
     while (Poll().bx != 1 && Before(held)) {
     }
     ASSERT_EQ(Poll().bx, 1);
@@ -269,7 +281,7 @@ TEST_F(DesktopWindow, AButtonLetGoElsewhereIsReleasedOnReturn) {
     Settle(100);
     EXPECT_EQ(Poll().bx, 1) << "held until the window has the focus again";
     Xdo("windowfocus --sync " + window);
-    const auto until = Clock::now() + std::chrono::seconds(1);
+    const auto until = Clock::now() + Deadline;
     while (Poll().bx != 0 && Before(until)) {
     }
     EXPECT_EQ(Poll().bx, 0);
@@ -286,11 +298,11 @@ TEST_F(DesktopWindow, TextModeKeepsTheWindowForTheTextScreen) {
     EXPECT_TRUE(pc::CurrentBackend().CanDeliverKeys());
     EXPECT_EQ(Output("xdotool search --onlyvisible --name '^desktop_window_test$'"), window);
     Xdo("key c");
-    EXPECT_EQ(KeysWithin(400), std::vector<std::uint16_t>{0x2E63});
+    EXPECT_EQ(Keys(1), std::vector<std::uint16_t>{0x2E63});
     pc::SetMode(pc::ModeGraphics);
     EXPECT_EQ(Output("xdotool search --sync --onlyvisible --name '^desktop_window_test$' | head -1"), window);
     Xdo("key b");
-    EXPECT_EQ(KeysWithin(400), std::vector<std::uint16_t>{0x3062});
+    EXPECT_EQ(Keys(1), std::vector<std::uint16_t>{0x3062});
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ def run_once(display, folder, how):
         else:
             harness.send_close(display, window)
         try:
-            out, err = program.communicate(timeout=20)
+            out, err = program.communicate(timeout=harness.DEADLINE)
         except subprocess.TimeoutExpired:
             check(False, how + ": pcx2btm still waits after the " + how)
             return

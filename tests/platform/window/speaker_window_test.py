@@ -26,6 +26,17 @@ def crossings(samples):
     return sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
 
 
+def sound_then_silence(recording):
+    try:
+        with open(recording, "rb") as f:
+            data = f.read()
+    except OSError:
+        return False
+    samples = array.array("f", data[:len(data) // 4 * 4])
+    loud = [i for i, v in enumerate(samples) if v != 0.0]
+    return bool(loud) and len(samples) - loud[-1] > RATE // 2
+
+
 def test_smoothing_is_heard():
     with harness.xvfb() as display:
         folder = harness.work_folder("speaker-", BUILD)
@@ -38,11 +49,15 @@ def test_smoothing_is_heard():
         try:
             proc.stdin.write(b" \0\x3b")  # the start-up key, then F1
             proc.stdin.close()
-            time.sleep(3)  # the sweep is about a second of sound; the disk driver runs in real time
+            # The disk driver records in real time: the sweep (about a second)
+            # is over once silence has followed it a while.
+            end = time.monotonic() + harness.DEADLINE
+            while not sound_then_silence(recording) and time.monotonic() < end and proc.poll() is None:
+                time.sleep(0.1)
             window = harness.find_window(env, proc.pid, "tiledit")
             harness.xdotool(env, "windowfocus", "--sync", window)
             harness.xdotool(env, "key", "Escape")
-            proc.wait(timeout=20)
+            proc.wait(timeout=harness.DEADLINE)
             with open(recording, "rb") as f:
                 samples = array.array("f", f.read())
             loud = [i for i, v in enumerate(samples) if v != 0.0]

@@ -74,7 +74,7 @@ def start(stdin, folder, env, program=None, args=("Tiles",)):
     return proc, None
 
 
-def finish(proc, pty, seconds=20):
+def finish(proc, pty, seconds=harness.DEADLINE):
     if pty:
         code = pty.finish(seconds=seconds)
         return code, pty.out, pty.err
@@ -119,7 +119,7 @@ def colours_in(shot, box):
     return set(shot.crop(box).getdata())
 
 
-def title_becomes(env, window, want, seconds=10):
+def title_becomes(env, window, want, seconds=harness.DEADLINE):
     """The title once it is `want`, or the last one seen: a busy machine
     takes its time over the keys before it."""
     end = time.monotonic() + seconds
@@ -159,25 +159,28 @@ def test_with_a_display():
                     title = harness.xdotool(env, "getwindowname", window).strip()
                     check(title == "tiledit - Tiles.set - press a key", "%s: title %r" % (what, title))
                     harness.xdotool(env, "windowfocus", "--sync", window)
+                    check(harness.idle(proc.pid), "%s: the window waits for its key" % what)
                     if pty:
                         os.write(pty.master, b" ")  # the start-up key at the terminal
+                        check(pty.taken(), "%s: the start-up key is taken" % what)
                     else:
                         harness.xdotool(env, "key", WINDOW_KEYS[0])
-                    time.sleep(0.5)
+                        check(harness.idle(proc.pid), "%s: the start-up key is taken" % what)
+
+                    def press(key):
+                        harness.xdotool(env, "key", key)
+                        check(harness.idle(proc.pid), "%s: %s is taken" % (what, key))
                     keys = WINDOW_KEYS[1:]
                     for key in keys[:2]:
-                        harness.xdotool(env, "key", key)
-                        time.sleep(0.3)
+                        press(key)
                     title = title_becomes(env, window, "tiledit - Tiles.set *")
                     check(title == "tiledit - Tiles.set *", "%s: title after Fill %r" % (what, title))
                     for key in keys[2:4]:
-                        harness.xdotool(env, "key", key)
-                        time.sleep(0.3)
+                        press(key)
                     title = title_becomes(env, window, "tiledit - Tiles.set")
                     check(title == "tiledit - Tiles.set", "%s: title after the save %r" % (what, title))
                     for key in keys[4:]:
-                        harness.xdotool(env, "key", key)
-                        time.sleep(0.3)
+                        press(key)
                 code, out, err = finish(proc, pty)
                 check(code == 0, "%s: exit code %s" % (what, code))
                 check(err == b"", "%s: standard error %r" % (what, err))
@@ -256,7 +259,7 @@ def test_pcx2btm_title():
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             window = harness.find_window(env, proc.pid, "pcx2btm")
-            deadline = time.time() + 10
+            deadline = time.time() + harness.DEADLINE
             title = ""
             while time.time() < deadline:
                 title = harness.xdotool(env, "getwindowname", window).strip()

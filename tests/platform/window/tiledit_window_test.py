@@ -83,25 +83,28 @@ PICKED = 64 + 5 * 2 + 1  # chooser column 1, row 2
 # --- tiledit on a pseudo-terminal ---------------------------------------------------
 
 class Editor:
+    current = None  # the editor that the steps below drive
+
     def __init__(self, display, folder, args=("Tiles",)):
         self.env = harness.x_env(display)
         self.env["TERM"] = "xterm"
         self.pty = harness.Pty()
         self.pty.start([TILEDIT, *args], folder, self.env)
         self.proc = self.pty.proc
+        Editor.current = self
 
     def start_window(self, ready=b"creating new."):
         """Answers the start-up wait at the terminal; the window then shows the editor."""
-        if not self.pty.wait_for(ready, seconds=20):
+        if not self.pty.wait_for(ready):
             raise RuntimeError("no start-up lines: %r" % self.pty.out)
         os.write(self.pty.master, b" ")
         self.window = harness.find_window(self.env, self.proc.pid, "tiledit")
         xdotool(self.env, "windowfocus", "--sync", self.window)
-        time.sleep(0.3)
+        taken("the focus")
 
     def key(self, name):
         xdotool(self.env, "key", name)
-        time.sleep(0.3)
+        taken(name)
 
     def save(self):
         """S and Y; a key dismisses "File Saved"."""
@@ -112,8 +115,13 @@ class Editor:
     def running(self):
         return self.pty.running()
 
-    def finish(self, seconds=20):
-        return self.pty.finish(seconds=seconds)
+    def finish(self):
+        return self.pty.finish()
+
+
+def taken(what):
+    """Waits until the editor has taken the input just sent and waits for more."""
+    check(harness.idle(Editor.current.proc.pid), "tiledit takes %s" % what)
 
 
 def frame_mismatches(shot, place, expect, skip_box):
@@ -172,22 +180,21 @@ def expected_frame(tile):
 def move(env, window, place, fx, fy):
     sx, sy = place.window_point(fx, fy)
     xdotool(env, "mousemove", "--window", window, str(sx), str(sy))
-    time.sleep(0.03)
+    taken("the motion to %d, %d" % (fx, fy))
 
 
 def paint_row(env, window, place):
     """The colour PICKED from the chooser, then one drag along row 2 from cell 2 to cell 6."""
     move(env, window, place, 286 + 6 * 1 + 3, 20 + 6 * 2 + 3)  # the chooser's swatch in column 1, row 2
     xdotool(env, "click", "1")
-    time.sleep(0.3)
+    taken("the click on the swatch")
     move(env, window, place, 25, 25)
     xdotool(env, "mousedown", "1")
-    time.sleep(0.1)
+    taken("the press")
     for fx in range(25, 66):
         move(env, window, place, fx, 25)
-    time.sleep(0.1)
     xdotool(env, "mouseup", "1")
-    time.sleep(0.3)
+    taken("the release")
 
 
 PAINTED = bytes(PICKED if r == 2 and 2 <= c <= 6 else 0 for r in range(20) for c in range(20))
@@ -215,12 +222,11 @@ def paint_save_and_leave(display, folder):
         env, window = editor.env, editor.window
         # A wide window: the frame stands in the middle with black bars.
         xdotool(env, "windowsize", "--sync", window, "1000", "500")
-        time.sleep(0.5)
+        taken("the new size")
         place = harness.window_place(env, window)
         paint_row(env, window, place)
         editor.save()
         move(env, window, place, *QUIET)
-        time.sleep(0.5)
 
         wrong, bars = shown_mismatches(env, window, place, folder, PAINTED)
         check(not wrong, "%d frame pixels differ in the window, first %s" % (len(wrong or []), (wrong or [None])[:3]))
@@ -249,10 +255,9 @@ def close_asks_first(display, folder):
     try:
         editor.start_window()
         harness.send_close(display, editor.window)
-        time.sleep(1.0)
+        taken("the close")
         check(editor.running(), "closing the window asks before it ends the program")
         editor.key("n")  # "Save": no
-        time.sleep(0.5)
         check(editor.running(), "after the answer to \"Save\", \"EXIT\" is asked")
         editor.key("y")  # "EXIT": yes
         code = editor.finish()
@@ -263,9 +268,9 @@ def close_asks_first(display, folder):
     check(not os.path.exists(os.path.join(folder, "Tiles.set")), "no save after the answer no")
 
 
-def recovery_file_holds(path, tiles, seconds=6):
+def recovery_file_holds(path, tiles):
     """The recovery file of the set at `path` once it holds `tiles`, or what it holds then."""
-    return saved_file(path + ".save", tiles + bytes(7600), seconds=seconds)
+    return saved_file(path + ".save", tiles + bytes(7600))
 
 
 def undo_and_redo_a_stroke(display, folder):
@@ -296,7 +301,7 @@ def undo_and_redo_a_stroke(display, folder):
         wrong, _ = shown_mismatches(env, window, place, folder, bytes(400))
         check(not wrong, "after Ctrl+Z the tile is empty again: %d frame pixels differ, first %s"
               % (len(wrong), wrong[:3]))
-        deadline = time.time() + 6
+        deadline = time.time() + harness.DEADLINE
         while os.path.exists(path + ".save") and time.time() < deadline:
             time.sleep(0.1)
         check(not os.path.exists(path + ".save"), "the tiles as stored again: the recovery file is removed")
@@ -330,10 +335,10 @@ PANEL_PLACES = ((250, 82), (230, 90), (270, 95))
 def click(env, window, place, fx, fy):
     move(env, window, place, fx, fy)
     xdotool(env, "click", "1")
-    time.sleep(0.3)
+    taken("the click at %d, %d" % (fx, fy))
 
 
-def saved_file(path, expected, seconds=10):
+def saved_file(path, expected, seconds=harness.DEADLINE):
     """The file once it holds `expected`, what it holds at the end, or None when there is none."""
     deadline = time.time() + seconds
     data = None
@@ -364,11 +369,11 @@ def click_again_after_a_question(display, folder):
         # A click as a hand makes it, where the pointer still is, over Save:
         # the button is still held when the box has gone and the loop looks.
         xdotool(env, "mousedown", "1")
-        time.sleep(0.2)
+        taken("the press")
         xdotool(env, "mouseup", "1")
-        time.sleep(0.5)
+        taken("the release")
         editor.key("Escape")
-        code = editor.finish(seconds=5)
+        code = editor.finish()
     finally:
         harness.kill_if_running(editor.proc)
     check(code == 0, "after the click that dismissed \"File Saved\", Esc leaves the editor: exit code %s" % code)
@@ -391,13 +396,11 @@ def clicks_while_the_name_is_edited(display, folder):
         for fx, fy in PANEL_PLACES:
             click(env, window, place, fx, fy)
         move(env, window, place, *GRID_CELL)
-        time.sleep(0.3)
         editor.key("Return")
-        time.sleep(0.5)
         editor.save()
         saved = saved_file(path, bytes(8000))
         editor.key("Escape")
-        code = editor.finish(seconds=5)
+        code = editor.finish()
     finally:
         harness.kill_if_running(editor.proc)
     check(saved == bytes(8000), "clicks during the name edit, then Enter over the grid: the set saved afterwards "
@@ -465,7 +468,7 @@ def rotate_and_smooth(display, folder):
         env, window = editor.env, editor.window
         # A tall window: the frame stands in the middle with bars above and below.
         xdotool(env, "windowsize", "--sync", window, "600", "700")
-        time.sleep(0.5)
+        taken("the new size")
         place = harness.window_place(env, window)
         check(place.top > 0 and place.left == 0, "the tall window letterboxes above and below: %s"
               % ((place.left, place.top, place.w, place.h),))
@@ -473,11 +476,11 @@ def rotate_and_smooth(display, folder):
         # Press and release on the RotateTile button, at a texel centre inside it.
         sx, sy = place.window_point(234, 65)
         xdotool(env, "mousemove", "--window", window, str(sx), str(sy))
-        time.sleep(0.1)
+        taken("the motion")
         xdotool(env, "mousedown", "1")
-        time.sleep(0.2)
+        taken("the press")
         xdotool(env, "mouseup", "1")
-        time.sleep(0.3)
+        taken("the release")
         editor.save()
         turned = rotated(tile)
         saved = saved_file(path, turned + others)
@@ -518,7 +521,7 @@ def colours_cycle_until_a_key(display, folder, at_the_terminal):
         def type_key(name, byte):
             if at_the_terminal:
                 os.write(editor.pty.master, byte)
-                time.sleep(0.3)
+                check(editor.pty.taken(), "tiledit takes %r at the terminal" % byte)
             else:
                 editor.key(name)
         type_key("asciitilde", b"~")
@@ -526,11 +529,12 @@ def colours_cycle_until_a_key(display, folder, at_the_terminal):
         def shot(name):
             return list(harness.screenshot(editor.env, editor.window, os.path.join(folder, name)).getdata())
         first = shot("cycle1.png")
-        time.sleep(0.5)
-        check(shot("cycle2.png") != first, "~ %s: the colours go on turning without input"
+        [same] = harness.until_settled(lambda: [["the first picture"] if shot("cycle2.png") == first else []])
+        check(not same, "~ %s: the colours go on turning without input"
               % ("at the terminal" if at_the_terminal else "in the window"))
         type_key("space", b" ")
         stopped = shot("cycle3.png")
+        # Watched a while: the cycling turned the colours well within it.
         time.sleep(0.5)
         check(shot("cycle4.png") == stopped, "a key stops the cycling")
         editor.key("Escape")

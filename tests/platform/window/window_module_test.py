@@ -36,9 +36,9 @@ def environment(**changes):
 
 def test_programs_link_no_sdl():
     for program in (TILEDIT, PCX2BTM):
-        libraries = subprocess.run(["ldd", program], capture_output=True, text=True, timeout=30).stdout
+        libraries = subprocess.run(["ldd", program], capture_output=True, text=True, timeout=harness.DEADLINE).stdout
         check("libSDL2" not in libraries, "%s links SDL:\n%s" % (program, libraries))
-    needed = subprocess.run(["ldd", MODULE], capture_output=True, text=True, timeout=30).stdout
+    needed = subprocess.run(["ldd", MODULE], capture_output=True, text=True, timeout=harness.DEADLINE).stdout
     check("libSDL2" in needed, "the module does not link SDL:\n%s" % needed)
 
 
@@ -101,7 +101,7 @@ def scripted(program, folder):
 def interactive(program, folder):
     pty = harness.Pty()
     pty.start([program, "sunset"], folder, environment(DISPLAY=NOBODY, TERM="xterm"))
-    code = pty.finish(seconds=20)
+    code = pty.finish(seconds=harness.DEADLINE)
     return code, pty.err
 
 

@@ -30,6 +30,16 @@ def geometry(env, window):
     return int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+def size_becomes(env, window, want):
+    """The window's size once it is `want`, or the last one seen."""
+    end = time.monotonic() + harness.DEADLINE
+    while True:
+        got = geometry(env, window)
+        if got == want or time.monotonic() > end:
+            return got
+        time.sleep(0.1)
+
+
 class Run:
     """tiledit on a set of its own, keys from the window only."""
 
@@ -38,23 +48,24 @@ class Run:
         self.proc = subprocess.Popen([TILEDIT, "Tiles"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.window = harness.find_window(env, self.proc.pid, "tiledit")
-        time.sleep(0.3)
+        self.taken("the window's start")
+
+    def taken(self, what):
+        check(harness.idle(self.proc.pid), "tiledit takes %s" % what)
 
     def keys(self, *names):
         harness.xdotool(self.env, "windowfocus", "--sync", self.window)
         for name in names:
             harness.xdotool(self.env, "key", name)
-            time.sleep(0.3)
+            self.taken(name)
 
     def end(self):
         """Esc: at the start-up wait it opens the editor, where the next one leaves."""
         self.keys("Escape")
-        try:
-            self.proc.wait(timeout=1)
-        except subprocess.TimeoutExpired:
+        if self.proc.poll() is None:
             self.keys("Escape")
         try:
-            self.proc.wait(timeout=20)
+            self.proc.wait(timeout=harness.DEADLINE)
         finally:
             harness.kill_if_running(self.proc)
         return self.proc.returncode
@@ -84,7 +95,7 @@ def test_size_kept_for_the_next_start():
             run = Run(env, folder)
             run.keys("space")
             harness.xdotool(env, "windowsize", "--sync", run.window, "700", "500")
-            time.sleep(0.3)
+            run.taken("the new size")
             check(run.end() == 0, "the first run ends")
             check(os.path.isfile(record), "the size is kept in $XDG_STATE_HOME/tiledit/window")
             run = Run(env, folder)
@@ -111,18 +122,17 @@ def test_fullscreen_twice_without_a_window_manager():
             run = Run(env, folder)
             before = geometry(env, run.window)
             run.keys("space", "alt+Return")
-            time.sleep(0.5)
-            check(geometry(env, run.window) == (1600, 1200), "full screen: %s" % (geometry(env, run.window),))
+            check(size_becomes(env, run.window, (1600, 1200)) == (1600, 1200),
+                  "full screen: %s" % (geometry(env, run.window),))
             run.keys("alt+Return")
-            time.sleep(0.5)
-            after = geometry(env, run.window)
+            after = size_becomes(env, run.window, before)
             check(after == before, "back from full screen at %s, not %s" % (before, after))
             place = harness.Place(*after)
             for fx, fy in (SWATCH, CELL):
                 harness.xdotool(env, "mousemove", "--window", run.window, *map(str, place.window_point(fx, fy)))
-                time.sleep(0.2)
+                run.taken("the motion")
                 harness.xdotool(env, "click", "1")
-                time.sleep(0.3)
+                run.taken("the click")
             run.keys("s", "y", "space")
             check(run.end() == 0, "the run ends")
             with open(os.path.join(folder, "Tiles.set"), "rb") as f:
