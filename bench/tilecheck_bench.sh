@@ -13,27 +13,12 @@
 # the same rounds hold. Needs cc.
 set -eu
 
-here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=300
-while getopts r: option; do
-    case $option in
-        r) rounds=$OPTARG ;;
-        *) exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-build=$(realpath "${1:-$here/build}")
+. "$(dirname "$0")/common.sh"
 tilecheck=$build/tilecheck/tilecheck
 set2png=$build/pngtools/set2png
 png2set=$build/pngtools/png2set
-for program in "$tilecheck" "$set2png" "$png2set"; do
-    [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
-done
-command -v cc >/dev/null 2>&1 || { echo "missing: cc" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tilecheck-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/proctime" "$here/bench/proctime.c"
+bench_prepare tilecheck-bench "$tilecheck" "$set2png" "$png2set"
 cd "$work"
 cp "$here/samples/demo.set" demo.set
 # A reproducible set of noise: a linear congruential sequence, one byte a step.

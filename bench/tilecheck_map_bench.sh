@@ -16,23 +16,10 @@
 # machine; the ratios in the same rounds hold. Needs cc.
 set -eu
 
-here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=15
-while getopts r: option; do
-    case $option in
-        r) rounds=$OPTARG ;;
-        *) exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-build=$(realpath "${1:-$here/build}")
+. "$(dirname "$0")/common.sh"
 tilecheck=$build/tilecheck/tilecheck
-[ -x "$tilecheck" ] || { echo "no program at $tilecheck" >&2; exit 1; }
-command -v cc >/dev/null 2>&1 || { echo "missing: cc" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tilecheck-map-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/proctime" "$here/bench/proctime.c"
+bench_prepare tilecheck-map-bench "$tilecheck"
 cc -O2 -o "$work/csv_floor" "$here/bench/csv_floor.c"
 cd "$work"
 cp "$here/samples/demo.set" demo.set

@@ -11,23 +11,10 @@
 # memory at most 16 bytes a cell above that of a one-cell map. Needs cc.
 set -eu
 
-here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=40
-while getopts r: option; do
-    case $option in
-        r) rounds=$OPTARG ;;
-        *) exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-build=$(realpath "${1:-$here/build}")
+. "$(dirname "$0")/common.sh"
 reader=$build/bench/tiledmap_read
-[ -x "$reader" ] || { echo "no program at $reader" >&2; exit 1; }
-command -v cc >/dev/null 2>&1 || { echo "missing: cc" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tiledmap-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/proctime" "$here/bench/proctime.c"
+bench_prepare tiledmap-bench "$reader"
 cc -O2 -o "$work/csv_floor" "$here/bench/csv_floor.c"
 cd "$work"
 

@@ -1,7 +1,6 @@
 #include "pngfile/pngfile.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "pngfile/textchunk.h"
 #include "platform/host/printable.h"
 
 namespace pngfile {
@@ -85,24 +85,6 @@ void OnWarning(png_structp png, png_const_charp text) {
     if (session->warning[0] == '\0') std::snprintf(session->warning, sizeof session->warning, "%s", text);
 }
 
-// The text of a compressed text chunk, unpacked to at most MaxTextBytes + 1
-// bytes: one more than that tells that it is too long.
-bool Inflate(const std::uint8_t* data, std::size_t size, std::string& text) {
-    char out[MaxTextBytes + 1];
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = reinterpret_cast<Bytef*>(out);
-    z.avail_out = sizeof out;
-    const int result = inflate(&z, Z_FINISH);
-    const std::size_t got = sizeof out - z.avail_out;
-    inflateEnd(&z);
-    if (result != Z_STREAM_END && !(result == Z_BUF_ERROR && got == sizeof out)) return false;
-    text.assign(out, got);
-    return true;
-}
-
 // Every text chunk comes here raw instead of into libpng's own store, which
 // unpacks each one whole and keeps only the first 128 chunks or so: only the
 // wanted keywords are read, however many other texts come first.
@@ -122,30 +104,9 @@ int OnTextChunk(png_structp png, png_unknown_chunkp chunk) {
     const auto& wanted = session->wanted->texts;
     if (std::find(wanted.begin(), wanted.end(), keyword) == wanted.end()) return 1;
 
-    const std::string kind(reinterpret_cast<const char*>(chunk->name), 4);
-    const std::uint8_t* at = keywordEnd + 1;
-    const std::uint8_t* end = data + size;
+    const std::string_view kind(reinterpret_cast<const char*>(chunk->name), 4);
     std::string text;
-    bool read = true;
-    if (kind == "tEXt") {
-        text.assign(reinterpret_cast<const char*>(at), std::min<std::size_t>(end - at, MaxTextBytes + 1));
-    } else if (kind == "zTXt") {
-        read = end - at >= 1 && at[0] == 0 && Inflate(at + 1, static_cast<std::size_t>(end - at - 1), text);
-    } else {  // iTXt: compressed or not, a method, a language and a translated keyword before the text
-        read = end - at >= 2 && at[1] == 0;
-        const bool compressed = read && at[0] != 0;
-        at += 2;
-        for (int field = 0; read && field < 2; ++field) {
-            const auto* fieldEnd = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
-            read = fieldEnd != nullptr;
-            if (read) at = fieldEnd + 1;
-        }
-        if (read && compressed)
-            read = Inflate(at, static_cast<std::size_t>(end - at), text);
-        else if (read)
-            text.assign(reinterpret_cast<const char*>(at), std::min<std::size_t>(end - at, MaxTextBytes + 1));
-    }
-    if (!read) {
+    if (!detail::ChunkText(kind, keywordEnd + 1, data + size, text)) {
         std::snprintf(session->message, sizeof session->message, "its \"%s\" text cannot be read", keyword.c_str());
         return Refused(*session);
     }
@@ -187,6 +148,27 @@ void WriteData(png_structp png, png_bytep data, std::size_t bytes) {
 }
 
 void FlushData(png_structp) {}
+
+// The session's libpng structures with its handlers, gone with the frame
+// that holds them; info is null when memory ran out.
+struct Structs {
+    enum Use { Read, Write };
+    Session& s;
+    const Use use;
+
+    Structs(Session& session, Use u) : s(session), use(u) {
+        s.png = (use == Read ? png_create_read_struct : png_create_write_struct)(PNG_LIBPNG_VER_STRING, &s, OnError,
+                                                                                 OnWarning);
+        if (s.png != nullptr) s.info = png_create_info_struct(s.png);
+    }
+    ~Structs() {
+        png_infopp info = s.info != nullptr ? &s.info : nullptr;
+        if (use == Read)
+            png_destroy_read_struct(&s.png, info, nullptr);
+        else
+            png_destroy_write_struct(&s.png, info);
+    }
+};
 
 bool ReadHeader(Session& s) {
     if (setjmp(png_jmpbuf(s.png))) return false;
@@ -266,16 +248,7 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     image = Image{};
     Session s;
     s.read = &read;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
-    if (s.png == nullptr) {
-        why = "out of memory";
-        return false;
-    }
-    s.info = png_create_info_struct(s.png);
-    struct Release {
-        Session& s;
-        ~Release() { png_destroy_read_struct(&s.png, s.info != nullptr ? &s.info : nullptr, nullptr); }
-    } release{s};
+    const Structs structs(s, Structs::Read);
     if (s.info == nullptr) {
         why = "out of memory";
         return false;
@@ -378,16 +351,7 @@ bool Write(const Image& image, std::vector<std::uint8_t>& png, std::string& why)
 
     Session s;
     s.out = &png;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
-    if (s.png == nullptr) {
-        why = "out of memory";
-        return false;
-    }
-    s.info = png_create_info_struct(s.png);
-    struct Release {
-        Session& s;
-        ~Release() { png_destroy_write_struct(&s.png, s.info != nullptr ? &s.info : nullptr); }
-    } release{s};
+    const Structs structs(s, Structs::Write);
     if (s.info == nullptr) {
         why = "out of memory";
         return false;

@@ -60,6 +60,60 @@ void PlaceChunk(Layer& layer, const Rect& chunk, const uint32_t* cells);
 // Cells of one layer more: refused when the map would pass kMaxCells.
 bool CountCells(uint64_t& total, uint64_t more, std::string& reason);
 
+// A tile layer as both formats read it. A format's Fields reads a node's
+// numbers by name (its members, or its attributes): Has(node, name),
+// Int(node, name, value) a whole number and Side(node, name, what, side,
+// reason) a side; the formats' cell readers give the reason of a refusal.
+
+// A finite map's layer: the map's size unless the layer gives its own,
+// counted with the map's other layers, then its cells, cellsOf(count, out).
+template <class Fields, class Node, class CellsOf>
+bool ReadGrid(Node node, const Map& map, Layer& layer, uint64_t& total, std::string& reason,
+              CellsOf cellsOf) {
+  layer.bounds.width = map.width;
+  layer.bounds.height = map.height;
+  if ((Fields::Has(node, "width") && !Fields::Side(node, "width", "its width", layer.bounds.width, reason)) ||
+      (Fields::Has(node, "height") && !Fields::Side(node, "height", "its height", layer.bounds.height, reason)) ||
+      !CountCells(total, uint64_t{layer.bounds.width} * layer.bounds.height, reason))
+    return false;
+  layer.gids.resize(size_t{layer.bounds.width} * layer.bounds.height);
+  return cellsOf(layer.gids.size(), layer.gids.data());
+}
+
+// An infinite map's layer from its chunks: every chunk's place and sides
+// first, each chunk counted; then the grid over them, counted too, as it is
+// what is kept; then each chunk's cells, cellsOf(chunk, count, out), read
+// into scratch and placed in it.
+template <class Fields, class Chunks, class CellsOf>
+bool ReadChunkGrid(const Chunks& chunks, Layer& layer, uint64_t& total, std::vector<uint32_t>& scratch,
+                   std::string& reason, CellsOf cellsOf) {
+  std::vector<Rect> rects;
+  for (const auto chunk : chunks) {
+    Rect r;
+    if (!Fields::Int(chunk, "x", r.x) || !Fields::Int(chunk, "y", r.y)) {
+      reason = "a chunk without a place of whole numbers";
+      return false;
+    }
+    if (!Fields::Side(chunk, "width", "a chunk's width", r.width, reason) ||
+        !Fields::Side(chunk, "height", "a chunk's height", r.height, reason) ||
+        !CountCells(total, uint64_t{r.width} * r.height, reason))
+      return false;
+    rects.push_back(r);
+  }
+  if (!ChunkBounds(rects, layer.bounds, reason) ||
+      !CountCells(total, uint64_t{layer.bounds.width} * layer.bounds.height, reason))
+    return false;
+  layer.gids.assign(size_t{layer.bounds.width} * layer.bounds.height, 0);
+  size_t k = 0;
+  for (const auto chunk : chunks) {
+    const Rect& r = rects[k++];
+    scratch.resize(size_t{r.width} * r.height);
+    if (!cellsOf(chunk, scratch.size(), scratch.data())) return false;
+    PlaceChunk(layer, r, scratch.data());
+  }
+  return true;
+}
+
 // Checks shared by the formats once a map is read: the tilesets' order and
 // every gid inside one; the map's bounds.
 bool Finish(Map& map, std::string& reason);
@@ -81,6 +135,12 @@ bool ReadTsx(const std::string& path, Tileset& tileset, std::string& reason);
 bool ReadTsj(const std::string& path, Tileset& tileset, std::string& reason);
 // Either of them, by the file's extension (.tsj and .json are JSON).
 bool ReadTileset(const std::string& path, Tileset& tileset, std::string& reason);
+// The file a map's tileset names by its source, resolved against the map's
+// folder; its refusal names the source.
+bool SourcedTileset(const std::string& folder, Tileset& tileset, std::string& reason);
+
+// A map's orientation, refused but orthogonal.
+bool Orthogonal(std::string_view orientation, std::string& reason);
 
 // A .csv's numbers and gids: the tile in its tileset counted from 0 with the
 // flips, -1 for none.

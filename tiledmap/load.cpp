@@ -14,6 +14,18 @@ bool ReadTileset(const std::string& path, Tileset& tileset, std::string& reason)
   return json ? ReadTsj(path, tileset, reason) : ReadTsx(path, tileset, reason);
 }
 
+bool SourcedTileset(const std::string& folder, Tileset& tileset, std::string& reason) {
+  if (ReadTileset(Resolved(folder, tileset.source), tileset, reason)) return true;
+  reason = "tileset " + Shown(tileset.source) + ": " + reason;
+  return false;
+}
+
+bool Orthogonal(std::string_view orientation, std::string& reason) {
+  if (orientation == "orthogonal") return true;
+  reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
+  return false;
+}
+
 bool Finish(Map& map, std::string& reason) {
   std::vector<const Tileset*> order;
   for (const Tileset& t : map.tilesets) order.push_back(&t);

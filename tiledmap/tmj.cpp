@@ -111,38 +111,17 @@ bool Cells(element holder, std::string_view encoding, Compression compression, s
   return false;
 }
 
-bool ReadChunks(element chunks, std::string_view encoding, Compression compression, Layer& layer, Walk& w) {
-  array list;
-  if (chunks.get_array().get(list)) {
-    w.reason = "its chunks are not a list";
-    return false;
+// A layer's or a chunk's numbers: its members.
+struct Fields {
+  static bool Has(element node, const char* name) {
+    element v;
+    return Member(node, name, v);
   }
-  std::vector<Rect> rects;
-  for (const element chunk : list) {
-    Rect r;
-    if (!IntOf(chunk, "x", r.x) || !IntOf(chunk, "y", r.y)) {
-      w.reason = "a chunk without a place of whole numbers";
-      return false;
-    }
-    if (!SideOf(chunk, "width", "a chunk's width", r.width, w.reason) ||
-        !SideOf(chunk, "height", "a chunk's height", r.height, w.reason) ||
-        !CountCells(w.total, uint64_t{r.width} * r.height, w.reason))
-      return false;
-    rects.push_back(r);
+  static bool Int(element node, const char* name, int32_t& value) { return IntOf(node, name, value); }
+  static bool Side(element node, const char* name, const char* what, uint32_t& side, std::string& reason) {
+    return SideOf(node, name, what, side, reason);
   }
-  if (!ChunkBounds(rects, layer.bounds, w.reason) ||
-      !CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason))
-    return false;
-  layer.gids.assign(size_t{layer.bounds.width} * layer.bounds.height, 0);
-  size_t k = 0;
-  for (const element chunk : list) {
-    const Rect& r = rects[k++];
-    w.scratch.resize(size_t{r.width} * r.height);
-    if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
-    PlaceChunk(layer, r, w.scratch.data());
-  }
-  return true;
-}
+};
 
 bool ReadLayer(element node, Walk& w) {
   Layer layer;
@@ -152,17 +131,23 @@ bool ReadLayer(element node, Walk& w) {
   bool ok = CompressionNamed(StringOf(node, "compression"), compression, w.reason);
   element v;
   if (ok && w.map.infinite) {
-    ok = Member(node, "chunks", v) ? ReadChunks(v, encoding, compression, layer, w) : (w.reason = "no chunks", false);
-  } else if (ok) {
-    layer.bounds.width = w.map.width;
-    layer.bounds.height = w.map.height;
-    ok = (!Member(node, "width", v) || SideOf(node, "width", "its width", layer.bounds.width, w.reason)) &&
-         (!Member(node, "height", v) || SideOf(node, "height", "its height", layer.bounds.height, w.reason)) &&
-         CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason);
-    if (ok) {
-      layer.gids.resize(size_t{layer.bounds.width} * layer.bounds.height);
-      ok = Cells(node, encoding, compression, layer.gids.size(), layer.gids.data(), w);
+    array chunks;
+    if (!Member(node, "chunks", v)) {
+      w.reason = "no chunks";
+      ok = false;
+    } else if (v.get_array().get(chunks)) {
+      w.reason = "its chunks are not a list";
+      ok = false;
+    } else {
+      ok = ReadChunkGrid<Fields>(chunks, layer, w.total, w.scratch, w.reason,
+                                 [&](element chunk, size_t cells, uint32_t* out) {
+                                   return Cells(chunk, encoding, compression, cells, out, w);
+                                 });
     }
+  } else if (ok) {
+    ok = ReadGrid<Fields>(node, w.map, layer, w.total, w.reason, [&](size_t cells, uint32_t* out) {
+      return Cells(node, encoding, compression, cells, out, w);
+    });
   }
   if (!ok) {
     w.reason = "layer " + Shown(layer.name) + ": " + w.reason;
@@ -219,11 +204,7 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
     return false;
   }
   map.format = Format::Tmj;
-  const std::string orientation = StringOf(root, "orientation", "orthogonal");
-  if (orientation != "orthogonal") {
-    reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
-    return false;
-  }
+  if (!Orthogonal(StringOf(root, "orientation", "orthogonal"), reason)) return false;
   element v;
   bool infinite = false;
   if (Member(root, "infinite", v) && v.get_bool().get(infinite)) {
@@ -244,12 +225,8 @@ bool ReadTmj(const std::string& path, Map& map, std::string& reason, const GidMa
         return false;
       }
       tileset.source = StringOf(node, "source");
-      const bool ok = tileset.source.empty() ? TilesetFromJson(node, tileset, reason)
-                                             : ReadTileset(Resolved(folder, tileset.source), tileset, reason);
-      if (!ok) {
-        if (!tileset.source.empty()) reason = "tileset " + Shown(tileset.source) + ": " + reason;
+      if (!(tileset.source.empty() ? TilesetFromJson(node, tileset, reason) : SourcedTileset(folder, tileset, reason)))
         return false;
-      }
       tileset.firstgid = static_cast<uint32_t>(firstgid);
       map.tilesets.push_back(std::move(tileset));
     }

@@ -166,35 +166,16 @@ bool Cells(pugi::xml_node holder, std::string_view encoding, Compression compres
   return false;
 }
 
-bool ReadChunks(pugi::xml_node data, std::string_view encoding, Compression compression, Layer& layer, Walk& w) {
-  std::vector<Rect> rects;
-  for (const pugi::xml_node chunk : data.children("chunk")) {
-    Rect r;
-    if (!ParseInt(chunk.attribute("x").value(), r.x) || !ParseInt(chunk.attribute("y").value(), r.y)) {
-      w.reason = "a chunk without a place of whole numbers";
-      return false;
-    }
-    if (!ParseSide(chunk.attribute("width").value(), "a chunk's width", r.width, w.reason) ||
-        !ParseSide(chunk.attribute("height").value(), "a chunk's height", r.height, w.reason) ||
-        !CountCells(w.total, uint64_t{r.width} * r.height, w.reason))
-      return false;
-    rects.push_back(r);
+// A layer's or a chunk's numbers: its attributes.
+struct Fields {
+  static bool Has(pugi::xml_node node, const char* name) { return bool(node.attribute(name)); }
+  static bool Int(pugi::xml_node node, const char* name, int32_t& value) {
+    return ParseInt(node.attribute(name).value(), value);
   }
-  // The chunks' cells were counted above; the grid over them is counted too,
-  // as it is what is kept.
-  if (!ChunkBounds(rects, layer.bounds, w.reason) ||
-      !CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason))
-    return false;
-  layer.gids.assign(size_t{layer.bounds.width} * layer.bounds.height, 0);
-  size_t k = 0;
-  for (pugi::xml_node chunk : data.children("chunk")) {
-    const Rect& r = rects[k++];
-    w.scratch.resize(size_t{r.width} * r.height);
-    if (!Cells(chunk, encoding, compression, w.scratch.size(), w.scratch.data(), w)) return false;
-    PlaceChunk(layer, r, w.scratch.data());
+  static bool Side(pugi::xml_node node, const char* name, const char* what, uint32_t& side, std::string& reason) {
+    return ParseSide(node.attribute(name).value(), what, side, reason);
   }
-  return true;
-}
+};
 
 bool ReadLayer(pugi::xml_node node, Walk& w) {
   Layer layer;
@@ -211,20 +192,15 @@ bool ReadLayer(pugi::xml_node node, Walk& w) {
     w.reason = prefix + w.reason;
     return false;
   }
-  bool ok;
-  if (w.map.infinite) {
-    ok = ReadChunks(data, encoding, compression, layer, w);
-  } else {
-    layer.bounds.width = w.map.width;
-    layer.bounds.height = w.map.height;
-    ok = (!node.attribute("width") || ParseSide(node.attribute("width").value(), "its width", layer.bounds.width, w.reason)) &&
-         (!node.attribute("height") || ParseSide(node.attribute("height").value(), "its height", layer.bounds.height, w.reason)) &&
-         CountCells(w.total, uint64_t{layer.bounds.width} * layer.bounds.height, w.reason);
-    if (ok) {
-      layer.gids.resize(size_t{layer.bounds.width} * layer.bounds.height);
-      ok = Cells(data, encoding, compression, layer.gids.size(), layer.gids.data(), w);
-    }
-  }
+  const bool ok =
+      w.map.infinite
+          ? ReadChunkGrid<Fields>(data.children("chunk"), layer, w.total, w.scratch, w.reason,
+                                  [&](pugi::xml_node chunk, size_t cells, uint32_t* out) {
+                                    return Cells(chunk, encoding, compression, cells, out, w);
+                                  })
+          : ReadGrid<Fields>(node, w.map, layer, w.total, w.reason, [&](size_t cells, uint32_t* out) {
+              return Cells(data, encoding, compression, cells, out, w);
+            });
   if (!ok) {
     w.reason = prefix + w.reason;
     return false;
@@ -298,11 +274,7 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
     return false;
   }
   map.format = Format::Tmx;
-  const std::string_view orientation = root.attribute("orientation").as_string("orthogonal");
-  if (orientation != "orthogonal") {
-    reason = "its orientation is " + Shown(orientation) + ", where only orthogonal maps are read";
-    return false;
-  }
+  if (!Orthogonal(root.attribute("orientation").as_string("orthogonal"), reason)) return false;
   const std::string_view infinite = root.attribute("infinite").as_string("0");
   if (infinite != "0" && infinite != "1") {
     reason = "infinite is " + Shown(infinite);
@@ -321,12 +293,8 @@ bool ReadTmx(const std::string& path, Map& map, std::string& reason, const GidMa
       return false;
     }
     tileset.source = node.attribute("source").value();
-    const bool ok = tileset.source.empty() ? TilesetFromXml(node, tileset, reason)
-                                           : ReadTileset(Resolved(folder, tileset.source), tileset, reason);
-    if (!ok) {
-      if (!tileset.source.empty()) reason = "tileset " + Shown(tileset.source) + ": " + reason;
+    if (!(tileset.source.empty() ? TilesetFromXml(node, tileset, reason) : SourcedTileset(folder, tileset, reason)))
       return false;
-    }
     tileset.firstgid = static_cast<uint32_t>(firstgid);
     map.tilesets.push_back(std::move(tileset));
   }

@@ -13,6 +13,7 @@
 
 #include "platform/pc/testhooks.h"
 #include "screen/console.h"
+#include "tests/support/attended.h"
 #include "tests/support/headless.h"
 
 using testing_support::HeadlessPc;
@@ -537,16 +538,15 @@ TEST(Mouse, PositionMovesOnlyWithThePointerAndByTheClamp) {
 // sees every tap.
 namespace {
 
-struct Hand final : pc::Backend {
-    static constexpr int KeyArrives = -1;
-    std::deque<std::vector<int>> waits;  // what each idle wait brings: button states, or the key
-    std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(nullptr);
+constexpr int Key = -1;  // in a wait: the key arrives
 
-    explicit Hand(std::deque<std::vector<int>> w) : waits(std::move(w)) {}
-    void Idle(std::uint32_t maxMicros) override {
+// The hand brings, at each idle wait, the next of waits: button states, or the key.
+std::unique_ptr<pc::Backend> Hand(std::deque<std::vector<int>> waits) {
+    auto hand = std::make_unique<testing_support::Attended>(nullptr);
+    hand->idle = [waits = std::move(waits)](pc::Backend& headless, std::uint32_t maxMicros) mutable {
         if (!waits.empty()) {
             for (int change : waits.front()) {
-                if (change == KeyArrives) {
+                if (change == Key) {
                     pc::input::PushKey('k');
                 } else {
                     pc::input::Buttons(static_cast<std::uint16_t>(change));
@@ -554,19 +554,10 @@ struct Hand final : pc::Backend {
             }
             waits.pop_front();
         }
-        inner->Idle(maxMicros);
-    }
-    void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
-    void Present(const pc::Picture& picture) override { inner->Present(picture); }
-    void Pump() override {}
-    bool CanDeliverKeys() override { return true; }
-    std::uint64_t Microseconds() override { return inner->Microseconds(); }
-    void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
-    void Tone(std::uint16_t hz) override { inner->Tone(hz); }
-    void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
-    void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
-    void ConsoleClear() override { inner->ConsoleClear(); }
-};
+        headless.Idle(maxMicros);
+    };
+    return hand;
+}
 
 enum class Reads { KeyAlone, KeyTests, KeyTestsAndPolls };
 
@@ -579,8 +570,6 @@ struct UnwatchedCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const UnwatchedCase& c) { return out << c.name; }
-
-constexpr int Key = Hand::KeyArrives;
 
 const UnwatchedCase UnwatchedCases[] = {
     {"ThreeClicksDuringAReadAreForgotten", Reads::KeyAlone, {{1}, {0}, {1}, {0}, {1}, {0}, {Key}}, 0, 0},
@@ -597,7 +586,7 @@ struct UnwatchedButtons : ::testing::TestWithParam<UnwatchedCase> {};
 
 TEST_P(UnwatchedButtons, OnlyThePresentStateIsSeenAfterward) {
     const UnwatchedCase& c = GetParam();
-    testing_support::InstallPc(std::make_unique<Hand>(c.waits), host::Script::Open());
+    testing_support::InstallPc(Hand(c.waits), host::Script::Open());
     console::ConsoleInit();
     int presses = 0;
     std::uint16_t last = 0;

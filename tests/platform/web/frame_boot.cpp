@@ -23,6 +23,7 @@
 #include "platform/pc/input.h"
 #include "platform/pc/install.h"
 #include "platform/pc/pc.h"
+#include "tests/support/attended.h"
 
 namespace {
 
@@ -45,35 +46,6 @@ void WriteFrame() {
     }
 }
 
-// The headless backend with a person at it who types the next key whenever
-// the program waits for one.
-struct Typist final : pc::Backend {
-    std::unique_ptr<pc::Backend> inner = host::MakeHeadlessBackend(&record);
-    std::deque<std::uint16_t> keys;
-
-    void GraphicsMode(bool on) override { inner->GraphicsMode(on); }
-    void Present(const pc::Picture& picture) override { inner->Present(picture); }
-    bool ShowsPictures() override { return true; }
-    void Pump() override {}
-    void Idle(std::uint32_t maxMicros) override {
-        if (maxMicros != NothingDue) return inner->Idle(maxMicros);
-        if (keys.empty()) {
-            WriteFrame();
-            std::_Exit(0);
-        }
-        pc::input::PushKey(keys.front());
-        keys.pop_front();
-    }
-    bool SleepsUntilInput() override { return true; }
-    bool CanDeliverKeys() override { return true; }
-    std::uint64_t Microseconds() override { return inner->Microseconds(); }
-    void Sleep(std::uint32_t ms) override { inner->Sleep(ms); }
-    void Tone(std::uint16_t hz) override { inner->Tone(hz); }
-    void ConsoleWrite(std::string_view text) override { inner->ConsoleWrite(text); }
-    void ConsoleColour(std::uint8_t colour) override { inner->ConsoleColour(colour); }
-    void ConsoleClear() override { inner->ConsoleClear(); }
-};
-
 }  // namespace
 
 namespace host {
@@ -86,8 +58,20 @@ bool Boot(const char*, const pc::WindowSettings&, KeysNeeded) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Script script;
     DecodeKeyScript(bytes.data(), bytes.size(), script);
-    auto typist = std::make_unique<Typist>();
-    for (const Script::Step& step : script.steps) typist->keys.push_back(step.key);
+    // A person at it who types the next key whenever the program waits for one.
+    std::deque<std::uint16_t> typed;
+    for (const Script::Step& step : script.steps) typed.push_back(step.key);
+    auto typist = std::make_unique<testing_support::Attended>(&record);
+    typist->sleepsUntilInput = true;
+    typist->idle = [keys = std::move(typed)](pc::Backend& headless, std::uint32_t maxMicros) mutable {
+        if (maxMicros != pc::Backend::NothingDue) return headless.Idle(maxMicros);
+        if (keys.empty()) {
+            WriteFrame();
+            std::_Exit(0);
+        }
+        pc::input::PushKey(keys.front());
+        keys.pop_front();
+    };
     record.watched = true;
     pc::Install(std::move(typist));
     return true;
