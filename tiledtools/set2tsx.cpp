@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::string paletteName, formatText;
     const auto job = [&](tool::Run& run) {
         // The tileset names its sheet by the place beside it: both are files.
-        if (run.out == tool::StandardStream) return run.Wrong("the tileset and its sheet are files: name OUT.tsx");
+        if (tool::StreamNamed(run.out) >= 0) return run.Wrong("the tileset and its sheet are files: name OUT.tsx");
         using tiledtileset::Format;
         Format format = tiledtileset::NamesJson(run.out) ? Format::Json : Format::Xml;
         if (formatText == "json") {
@@ -70,7 +70,10 @@ int main(int argc, char** argv) {
             return run.Fail(sheetPath, "a control character in the name, which a .tsx cannot hold");
         const std::string text = tiledtileset::Text(format, tiledtileset::Stem(run.in), sheetName);
 
-        // The sheet first: a tileset is never left naming a sheet that is not there.
+        // Neither is written when either would be refused; then the sheet
+        // first: a tileset is never left naming a sheet that is not there.
+        if (run.Refuses(sheetPath, why)) return run.Fail(sheetPath, why);
+        if (run.Refuses(run.out, why)) return run.Fail(run.out, why);
         std::vector<std::uint8_t> png;
         if (!pngfile::Write(sheet, png, why) || !run.Save(sheetPath, png, why)) return run.Fail(sheetPath, why);
         if (!run.Save(run.out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), why))

@@ -132,35 +132,43 @@ bool Run::ReadWhole(const std::string& name, std::size_t limit, std::string_view
     return false;
 }
 
-bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, std::string& why) const {
+bool Run::Refuses(const std::string& name, std::string& why) const {
     struct stat st;
+    if (const int fd = StreamNamed(name); fd >= 0) {
+        if (fstat(fd, &st) != 0) {
+            why = std::string("not written: ") + std::strerror(errno);
+            return true;
+        }
+        if (const std::string* input = InputThatIs(inputs, st)) {
+            why = OverInput(*input);
+            return true;
+        }
+        return false;
+    }
+    if (stat(name.c_str(), &st) == 0) {
+        if (const std::string* input = InputThatIs(inputs, st)) {
+            why = OverInput(*input);
+            return true;
+        }
+        if (const char* kind = SpecialKind(st); *kind != '\0') {
+            why = "not written: " + name + " is " + kind + ", not a regular file";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, std::string& why) const {
+    if (Refuses(name, why)) return false;
     if (const int fd = StreamNamed(name); fd >= 0) {
         // Written where the shell opened it: appended where it appends, into
         // a pipe as a stream; a new file renamed over it would lose what
         // was there and not be where the shell points.
-        if (fstat(fd, &st) != 0) {
-            why = std::string("not written: ") + std::strerror(errno);
-            return false;
-        }
-        if (const std::string* input = InputThatIs(inputs, st)) {
-            why = OverInput(*input);
-            return false;
-        }
         if (!host::robust::WriteAll(fd, bytes, size)) {
             why = std::string("not written: ") + std::strerror(errno);
             return false;
         }
         return true;
-    }
-    if (stat(name.c_str(), &st) == 0) {
-        if (const std::string* input = InputThatIs(inputs, st)) {
-            why = OverInput(*input);
-            return false;
-        }
-        if (const char* kind = SpecialKind(st); *kind != '\0') {
-            why = "not written: " + name + " is " + kind + ", not a regular file";
-            return false;
-        }
     }
     // A signal that would end the run waits until the new file has taken
     // its place or is gone, so none is left behind; the run then ends as the

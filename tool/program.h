@@ -97,6 +97,10 @@ struct Run {
     // /proc/self/fd/N) is written to it where the shell opened it; a FIFO,
     // device or socket is refused.
     bool Save(const std::string& name, const std::uint8_t* bytes, std::size_t size, std::string& why) const;
+    // Whether Save would refuse `name` before writing anything (an input, a
+    // special file), and why: a program with several outputs asks it of
+    // each before it writes the first, so that a refusal leaves nothing.
+    bool Refuses(const std::string& name, std::string& why) const;
     bool Save(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why) const {
         return Save(name, bytes.data(), bytes.size(), why);
     }

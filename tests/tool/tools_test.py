@@ -37,10 +37,14 @@ TOOLS = {
     "set2pcx": dict(folder="pcxtools", input="d.set", values=["--columns"], numbers=[("--columns", 1, 20)]),
     "palconv": dict(folder="palette", input="p.gpl", values=["--format", "--in-format"], numbers=[],
                     options=["--format", "hex"]),
+    "set2tsx": dict(folder="tiledtools", input="d.set", values=["--palette", "--format"], numbers=[]),
     "tilecheck": dict(folder="tilecheck", input="d.set", values=["--png", "--palette", "--fail-on", "--scale"],
                       numbers=[("--scale", 1, 4)]),
 }
 CONVERTERS = [name for name in TOOLS if name != "tilecheck"]
+# Those that write one file, which can be a stream; set2tsx writes a tileset
+# and the sheet it names beside it.
+STREAMED = [name for name in CONVERTERS if name != "set2tsx"]
 
 
 def program(name):
@@ -184,7 +188,7 @@ def test_streams():
     opened them: appended to a file opened for appending, into a pipe; "-"
     as an input is standard input."""
     folder = fixture()
-    for name in CONVERTERS:
+    for name in STREAMED:
         source = TOOLS[name]["input"]
         made = run(command(name, source, "expected"), folder)
         check(made.returncode == 0, "%s: %r" % (name, made))
@@ -220,6 +224,14 @@ def test_streams():
         both = run([program("tilecheck"), "--png", out, "d.set"], folder)
         check(both.returncode == 2 and both.stdout == b"" and one_line(both.stderr),
               "tilecheck --png %s: %r" % (out, both))
+    # No stream is a place beside which a sheet could lie: refused, nothing
+    # written anywhere (/dev/stdout.png neither).
+    before = sorted(os.listdir(folder))
+    for out in ("-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+        tileset = run([program("set2tsx"), "d.set", out], folder)
+        check(tileset.returncode == 2 and tileset.stdout == b"" and one_line(tileset.stderr)
+              and not os.path.exists(out + ".png"), "set2tsx d.set %s: %r" % (out, tileset))
+    check(sorted(os.listdir(folder)) == before, "set2tsx to a stream left %s" % sorted(os.listdir(folder)))
 
 
 def test_special_files_refused_as_outputs():
