@@ -11,8 +11,7 @@
 # Needs GNU time (/usr/bin/time) and python3 to make the files.
 set -eu
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$here/build}")
+. "$(dirname "$0")/common.sh"
 palconv=$build/palette/palconv
 tilecheck=$build/tilecheck/tilecheck
 tiledit=$build/tiledit
