@@ -41,7 +41,7 @@ int Parse(int argc, char** argv, Options& options) {
     const int code = host::options::Parse(argc, argv, Program, table, 1, names);
     if (code == host::options::Run && !names.empty()) options.name = names.front();
     if (code == host::options::Run && !options.scale.empty() &&
-        !pc::placement::ScalingFromName(options.scale, options.scaling)) {
+        !window::placement::ScalingFromName(options.scale, options.scaling)) {
         return host::options::Wrong(Program, "--scale takes sharp, nearest or whole, not " + options.scale);
     }
     return code;

@@ -17,7 +17,7 @@ struct Options {
     // Read, and not yet acted on: their parts of the program come.
     std::string palette;   // --palette FILE: the tiles shown in the file's colours
     std::string scale;     // --scale MODE: how the window scales the frame
-    pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;  // the MODE
+    window::placement::Scaling scaling = window::placement::Scaling::Sharp;  // the MODE
     // The colours of --palette's file, once ReadPalette has read it.
     std::optional<editorpalette::Palette> gameColours;
 };

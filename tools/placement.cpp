@@ -12,8 +12,8 @@
 #include "platform/window/placement.h"
 
 int main(int argc, char** argv) {
-    pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
-    if (argc < 3 || argc > 4 || (argc == 4 && !pc::placement::ScalingFromName(argv[3], scaling))) {
+    window::placement::Scaling scaling = window::placement::Scaling::Sharp;
+    if (argc < 3 || argc > 4 || (argc == 4 && !window::placement::ScalingFromName(argv[3], scaling))) {
         std::fprintf(stderr, "usage: placement <window width> <window height> [sharp|nearest|whole]\n");
         return 2;
     }
@@ -23,16 +23,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     constexpr int FrameW = 320, FrameH = 200;
-    const auto p = pc::placement::Place(FrameW, FrameH, w, h, w, h, scaling);
+    const auto p = window::placement::Place(FrameW, FrameH, w, h, w, h, scaling);
     std::printf("frame %d %d %d %d\ncolumns", p.frame.x, p.frame.y, p.frame.w, p.frame.h);
     int wx = 0, wy = 0;
     for (int x = 0; x < FrameW; ++x) {
-        pc::placement::WindowPoint(p, x, 0, wx, wy);
+        window::placement::WindowPoint(p, x, 0, wx, wy);
         std::printf(" %d", wx);
     }
     std::printf("\nrows");
     for (int y = 0; y < FrameH; ++y) {
-        pc::placement::WindowPoint(p, 0, y, wx, wy);
+        window::placement::WindowPoint(p, 0, y, wx, wy);
         std::printf(" %d", wy);
     }
     std::printf("\n");

@@ -65,8 +65,8 @@ int Draw(tool::Run& run) {
         std::fprintf(stderr, "%s", Usage);
         return tool::Misused;
     }
-    pc::placement::Scaling scaling = pc::placement::Scaling::Sharp;
-    if (args.size() == 4 && !pc::placement::ScalingFromName(args[3], scaling)) {
+    window::placement::Scaling scaling = window::placement::Scaling::Sharp;
+    if (args.size() == 4 && !window::placement::ScalingFromName(args[3], scaling)) {
         std::fprintf(stderr, "screenshot: %s is not sharp, nearest or whole\n", host::Printable(args[3]).c_str());
         return tool::Misused;
     }
@@ -110,9 +110,9 @@ int Draw(tool::Run& run) {
     const std::uint8_t* frame = pc::VideoMemory();
     std::vector<std::uint32_t> argb(pc::FrameBytes);
     for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = colours[frame[i]];
-    const auto where = pc::placement::Place(pc::FrameWidth, pc::FrameHeight, Width, Height, Width, Height, scaling);
+    const auto where = window::placement::Place(pc::FrameWidth, pc::FrameHeight, Width, Height, Width, Height, scaling);
     std::vector<std::uint32_t> window(static_cast<std::size_t>(Width) * Height, 0xFF000000u);
-    pc::placement::Scale(where, argb.data(), 0, where.frame.h, 0, where.frame.w,
+    window::placement::Scale(where, argb.data(), 0, where.frame.h, 0, where.frame.w,
                          window.data() + static_cast<std::size_t>(where.frame.y) * Width + where.frame.x, Width);
     std::vector<std::uint8_t> rgb;
     rgb.reserve(window.size() * 3);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pc::sdl::compose {
+namespace window::sdl::compose {
 
 namespace {
 
@@ -67,4 +67,4 @@ void UseOwnCache() {
     if (!folder.empty() && MakeOwnFolder(folder)) ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
 }
 
-}  // namespace pc::sdl::compose
+}  // namespace window::sdl::compose

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace pc::sdl::compose {
+namespace window::sdl::compose {
 
 // Where Xlib looks for the tables that the system's administrator compiled.
 constexpr const char* SystemCacheFolder = "/var/cache/libx11/compose";
@@ -36,4 +36,4 @@ bool MakeOwnFolder(const std::string& folder);
 // folder when FolderFor gives one and it could be made; nothing otherwise.
 void UseOwnCache();
 
-}  // namespace pc::sdl::compose
+}  // namespace window::sdl::compose

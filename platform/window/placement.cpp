@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace pc::placement {
+namespace window::placement {
 
 namespace {
 
@@ -190,4 +190,4 @@ void FirstWindowSize(int usableW, int usableH, int& w, int& h) {
     w = std::max((h * 4 + 1) / 3, 320);
 }
 
-}  // namespace pc::placement
+}  // namespace window::placement

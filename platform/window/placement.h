@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc::placement {
+namespace window::placement {
 
 // How a frame of W x H pixels fills its rectangle of the window.
 enum class Scaling : std::uint8_t {
@@ -78,4 +78,4 @@ void WindowPoint(const Placement& p, int fx, int fy, int& wx, int& wy);
 // 320x240.
 void FirstWindowSize(int usableW, int usableH, int& w, int& h);
 
-}  // namespace pc::placement
+}  // namespace window::placement

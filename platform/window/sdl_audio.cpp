@@ -15,7 +15,7 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::audio {
+namespace window::sdl::audio {
 
 namespace {
 
@@ -153,4 +153,4 @@ void Close() {
     }
 }
 
-}  // namespace pc::sdl::audio
+}  // namespace window::sdl::audio

@@ -1,5 +1,5 @@
 // The desktop backend on SDL2: SDL started and stopped, its events dispatched
-// to the display, the pointer and the key decoder, and the Backend that the
+// to the display, the pointer and the key decoder, and the pc::Backend that the
 // PC sees (the text console is the terminal).
 #include <algorithm>
 #include <chrono>
@@ -18,15 +18,13 @@
 #include "platform/window/sdl_state.h"
 #include "platform/host/terminal.h"
 
-namespace pc {
-
-namespace sdl {
+namespace window::sdl {
 
 namespace {
 
 void Apply(const KeyDecoder::Output& out) {
-    for (std::uint16_t entry : out.keys) input::PushKey(entry);
-    if (out.breakPressed) input::PushBreak();
+    for (std::uint16_t entry : out.keys) pc::input::PushKey(entry);
+    if (out.breakPressed) pc::input::PushBreak();
     if (out.toggleFullscreen) video::ToggleFullscreen();
 }
 
@@ -80,7 +78,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
             break;
         case SDL_WINDOWEVENT_CLOSE:
             events.closeSeen = true;
-            input::CloseRequested();
+            pc::input::CloseRequested();
             break;
         default:
             break;
@@ -91,7 +89,7 @@ void HandleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // A quit right after the window's close is the same request.
-            if (!S().events.closeSeen) input::CloseRequested();
+            if (!S().events.closeSeen) pc::input::CloseRequested();
             break;
         case SDL_WINDOWEVENT:
             if (video::IsOurs(e.window.windowID)) WindowEvent(e.window);
@@ -202,7 +200,7 @@ class CallClock {
 #endif
 };
 
-struct Desktop final : Backend {
+struct Desktop final : pc::Backend {
     CallClock clock;
 
     ~Desktop() override { Shutdown(); }
@@ -218,7 +216,7 @@ struct Desktop final : Backend {
         if (!on) pointer::ShowOsPointer();
     }
 
-    void Present(const Picture& picture) override { video::Present(picture); }
+    void Present(const pc::Picture& picture) override { video::Present(picture); }
 
     // The PC asks for events at most twice a millisecond, quick enough for a
     // hand. Every look at the X server costs system calls, so after an idle
@@ -296,11 +294,13 @@ struct Desktop final : Backend {
 
 }  // namespace
 
-}  // namespace sdl
+}  // namespace window::sdl
 
-std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std::string* why) {
+namespace pc {
+
+std::unique_ptr<pc::Backend> MakeDesktopBackend(const WindowSettings& settings, std::string* why) {
     const char* title = settings.title;
-    auto fail = [why](std::string reason) -> std::unique_ptr<Backend> {
+    auto fail = [why](std::string reason) -> std::unique_ptr<pc::Backend> {
         if (why) *why = std::move(reason);
         return nullptr;
     };
@@ -327,7 +327,7 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         return fail(SDL_GetError());
     };
     if (display != nullptr && *display != 0) {
-        sdl::compose::UseOwnCache();
+        window::sdl::compose::UseOwnCache();
         // SDL asks for the session bus as it starts. A desktop names its bus
         // in the environment; where none is named, libdbus would start one
         // for the X display (dbus-launch --autolaunch): a fork and exec at
@@ -344,17 +344,17 @@ std::unique_ptr<Backend> MakeDesktopBackend(const WindowSettings& settings, std:
         return unreachable();
     }
     std::string reason;
-    sdl::ResetState();
-    sdl::video::SetScaling(settings.scaling);
-    if (!sdl::video::Create(title, &reason)) {
-        sdl::Shutdown();
+    window::sdl::ResetState();
+    window::sdl::video::SetScaling(settings.scaling);
+    if (!window::sdl::video::Create(title, &reason)) {
+        window::sdl::Shutdown();
         return fail(reason);
     }
-    sdl::WatchForLostDisplay(title);
+    window::sdl::WatchForLostDisplay(title);
     static bool atExit = false;
-    if (!atExit) std::atexit(sdl::Shutdown);
+    if (!atExit) std::atexit(window::sdl::Shutdown);
     atExit = true;
-    return std::make_unique<sdl::Desktop>();
+    return std::make_unique<window::sdl::Desktop>();
 }
 
 }  // namespace pc

@@ -8,7 +8,7 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::video {
+namespace window::sdl::video {
 
 namespace {
 
@@ -61,4 +61,4 @@ void ToggleFullscreen() {
     Render();
 }
 
-}  // namespace pc::sdl::video
+}  // namespace window::sdl::video

@@ -10,7 +10,7 @@
 #include "platform/host/closing.h"
 #include "platform/window/sdl_parts.h"
 
-namespace pc::sdl {
+namespace window::sdl {
 
 namespace {
 
@@ -31,7 +31,7 @@ int OnDisplayLost(void*) {
     if (lostLength > 0) {
         [[maybe_unused]] const ssize_t put = write(STDERR_FILENO, lostLine, lostLength);
     }
-    EndFromOutside(SIGHUP, DisplayLostExitCode);
+    pc::EndFromOutside(SIGHUP, pc::DisplayLostExitCode);
 }
 
 // Found where SDL's libX11 is: among the program's libraries, or beside a
@@ -62,4 +62,4 @@ void WatchForLostDisplay(const char* programName) {
     reinterpret_cast<SetIoErrorHandler>(symbol)(OnDisplayLost);
 }
 
-}  // namespace pc::sdl
+}  // namespace window::sdl

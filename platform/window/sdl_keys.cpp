@@ -2,11 +2,11 @@
 // and modifiers named for the key event decoder that the page shares.
 #include "platform/window/sdl_parts.h"
 
-namespace pc::sdl {
+namespace window::sdl {
 
 namespace {
 
-using keyevents::Place;
+using pc::keyevents::Place;
 
 Place PlaceOf(SDL_Scancode sc) {
     switch (sc) {
@@ -63,7 +63,7 @@ char UsCharOf(SDL_Scancode sc) {
 }  // namespace
 
 void KeyDecoder::KeyDown(const SDL_Keysym& ks, bool repeat, Output& out) {
-    keyevents::KeyDown k;
+    pc::keyevents::KeyDown k;
     k.place = PlaceOf(ks.scancode);
     k.layoutChar = ks.sym >= 32 && ks.sym <= 126 ? static_cast<char>(ks.sym) : 0;
     k.usChar = UsCharOf(ks.scancode);
@@ -80,4 +80,4 @@ void KeyDecoder::Text(const char* text, Output& out) { decoder.Text(text, out); 
 
 void KeyDecoder::Flush(Output& out) { decoder.Flush(out); }
 
-}  // namespace pc::sdl
+}  // namespace window::sdl

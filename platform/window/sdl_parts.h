@@ -13,7 +13,7 @@
 #include "platform/pc/keyevents.h"
 #include "platform/window/placement.h"
 
-namespace pc::sdl {
+namespace window::sdl {
 
 // sdl_audio.cpp: the speaker, synthesised on SDL's audio thread.
 namespace audio {
@@ -46,7 +46,7 @@ void ShowText();  // the text screen drawn as it is now
 void SetTitle(const char* title);
 bool Showing();     // the window is open
 bool InGraphics();
-void Present(const Picture& picture);
+void Present(const pc::Picture& picture);
 void Layout();  // after a change of the window's size
 void Render();  // the last picture again
 void SetMinimized(bool minimized);
@@ -62,7 +62,7 @@ bool WaitForEvents(std::uint32_t maxMicros);
 
 // sdl_hangup.cpp: once SDL has opened the X display, its loss ends the run
 // as a hang-up does (the rescue, the terminal restored), with
-// DisplayLostExitCode and one line on standard error.
+// pc::DisplayLostExitCode and one line on standard error.
 void WatchForLostDisplay(const char* programName);
 
 // sdl_pointer.cpp: the OS pointer as the mouse driver's.
@@ -77,13 +77,13 @@ void ShowOsPointer();    // the OS pointer back, as when the window is hidden
 // sdl_keys.cpp: SDL's key and text events as BIOS keyboard entries, through
 // the key event decoder that the page shares (platform/pc/keyevents.h).
 struct KeyDecoder {
-    using Output = keyevents::Decoder::Output;
+    using Output = pc::keyevents::Decoder::Output;
     void KeyDown(const SDL_Keysym& key, bool repeat, Output& out);
     void Text(const char* text, Output& out);
     // The end of a batch of events: an Alt key whose text never came was Alt+key.
     void Flush(Output& out);
 
-    keyevents::Decoder decoder;
+    pc::keyevents::Decoder decoder;
 };
 
-}  // namespace pc::sdl
+}  // namespace window::sdl

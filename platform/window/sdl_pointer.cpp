@@ -5,7 +5,7 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::pointer {
+namespace window::sdl::pointer {
 
 namespace {
 
@@ -35,7 +35,7 @@ void Moved(int wx, int wy) {
     Over(wx, wy);
     int mx = 0, my = 0;
     placement::ToMouse(video::Where(), wx, wy, mx, my);
-    input::PointerMoved(mx, my);
+    pc::input::PointerMoved(mx, my);
 }
 
 // The event's own place first: a button pressed after a move that was not
@@ -49,7 +49,7 @@ void Button(Uint8 button, int wx, int wy, bool down) {
     const std::uint16_t now = down ? (buttons | bit) : (buttons & ~bit);
     if (now == buttons) return;
     buttons = now;
-    input::Buttons(buttons);
+    pc::input::Buttons(buttons);
 }
 
 // A release that happened while another window had the pointer (or the
@@ -64,7 +64,7 @@ void TakeRealButtons() {
     const std::uint16_t now = buttons & held;
     if (now == buttons) return;
     buttons = now;
-    input::Buttons(buttons);
+    pc::input::Buttons(buttons);
 }
 
 // Its release will never come.
@@ -72,7 +72,7 @@ void LetGo() {
     std::uint16_t& buttons = S().pointer.buttons;
     if (buttons != 0) {
         buttons = 0;
-        input::Buttons(0);
+        pc::input::Buttons(0);
     }
 }
 
@@ -84,4 +84,4 @@ void ShowOsPointer() {
     }
 }
 
-}  // namespace pc::sdl::pointer
+}  // namespace window::sdl::pointer

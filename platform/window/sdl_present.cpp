@@ -9,12 +9,12 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::video {
+namespace window::sdl::video {
 
 namespace {
 
-constexpr const auto& Arrow = arrow::Rows;
-constexpr int ArrowWidth = arrow::Width;
+constexpr const auto& Arrow = pc::arrow::Rows;
+constexpr int ArrowWidth = pc::arrow::Width;
 constexpr std::uint32_t ArrowOutline = Black;
 constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
 
@@ -23,10 +23,10 @@ constexpr std::uint32_t ArrowFill = 0xFFFFFFFFu;
 constexpr int MaxBands = 16;
 
 // Row `arrowRow` of the arrow over one row of the picture, its hot spot's column at x.
-void DrawArrowRow(std::array<std::uint32_t, FrameWidth>& row, int x, int arrowRow) {
+void DrawArrowRow(std::array<std::uint32_t, pc::FrameWidth>& row, int x, int arrowRow) {
     for (int col = 0; Arrow[arrowRow][col] != 0; ++col) {
         const int fx = x + col;
-        if (fx < 0 || fx >= FrameWidth) continue;
+        if (fx < 0 || fx >= pc::FrameWidth) continue;
         const char c = Arrow[arrowRow][col];
         if (c == 'o') row[fx] = ArrowOutline;
         if (c == 'w') row[fx] = ArrowFill;
@@ -148,7 +148,7 @@ void Render() { Draw(nullptr, 0, true); }
 
 // Only the rectangles that changed since the last picture are scaled and
 // sent: a stroke or a pointer move touches a few cells of the frame.
-void Present(const Picture& picture) {
+void Present(const pc::Picture& picture) {
     VideoState& v = S().video;
     if (!v.graphics) {
         v.lastValid = false;  // the rows the next picture brings are not all that changed
@@ -160,17 +160,17 @@ void Present(const Picture& picture) {
     const bool whole = !v.lastValid || colours != v.lastColours || picture.changed == nullptr;
     // Each row is made, compared with the shown one and copied into it before
     // the next: no second frame of 256 KB is kept for it.
-    std::array<std::uint32_t, FrameWidth> row;
+    std::array<std::uint32_t, pc::FrameWidth> row;
     std::array<Band, MaxBands> bands;
     int count = 0;
-    for (int y = 0; y < FrameHeight; ++y) {
-        int left = FrameWidth, right = 0;
+    for (int y = 0; y < pc::FrameHeight; ++y) {
+        int left = pc::FrameWidth, right = 0;
         const auto take = [&](int from, int to) {
             left = std::min(left, std::max(from, 0));
-            right = std::max(right, std::min(to, FrameWidth));
+            right = std::max(right, std::min(to, pc::FrameWidth));
         };
         if (whole) {
-            take(0, FrameWidth);
+            take(0, pc::FrameWidth);
         } else if (picture.changed[y].left < picture.changed[y].right) {
             take(picture.changed[y].left, picture.changed[y].right);
         }
@@ -181,11 +181,11 @@ void Present(const Picture& picture) {
         const bool arrowHere = underArrow(picture.cursorVisible, picture.cursorY);
         if (arrowHere) take(picture.cursorX, picture.cursorX + ArrowWidth);
         if (left >= right) continue;
-        const std::uint8_t* indices = picture.frame + static_cast<std::size_t>(y) * FrameWidth;
+        const std::uint8_t* indices = picture.frame + static_cast<std::size_t>(y) * pc::FrameWidth;
         for (int x = left; x < right; ++x) row[x] = colours[indices[x]];
         if (arrowHere) DrawArrowRow(row, picture.cursorX, y - picture.cursorY);
         const std::uint32_t* now = row.data();
-        std::uint32_t* was = &v.shown[y * FrameWidth];
+        std::uint32_t* was = &v.shown[y * pc::FrameWidth];
         // The changes of a row far apart (a painted cell and the tile views
         // beside the grid) go in bands of their own, not one across both.
         for (int x = left; x < right;) {
@@ -207,4 +207,4 @@ void Present(const Picture& picture) {
     if (count > 0) Draw(bands.data(), count, false);
 }
 
-}  // namespace pc::sdl::video
+}  // namespace window::sdl::video

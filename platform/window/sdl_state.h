@@ -23,7 +23,7 @@
 // Xlib's display, named without Xlib's header and its macros.
 struct _XDisplay;
 
-namespace pc::sdl {
+namespace window::sdl {
 
 // sdl_video.cpp, sdl_present.cpp, sdl_fullscreen.cpp, sdl_wait.cpp: the
 // window and the picture in it.
@@ -42,7 +42,7 @@ struct VideoState {
     SDL_Rect windowed{};         // where the window was before full screen
     bool ownFullscreen = false;  // full screen made by hand, for want of a window manager
     // The picture shown: mode 0x13's frame, or the text screen.
-    int frameW = FrameWidth, frameH = FrameHeight;
+    int frameW = pc::FrameWidth, frameH = pc::FrameHeight;
     std::vector<std::uint32_t> shown;  // the last picture, cursor included
     // The last picture presented, as the PC gave it: what the next need not make again.
     std::array<std::uint32_t, 256> lastColours{};
@@ -100,4 +100,4 @@ struct State {
 State& S();
 void ResetState();
 
-}  // namespace pc::sdl
+}  // namespace window::sdl

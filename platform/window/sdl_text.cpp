@@ -8,7 +8,7 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::text {
+namespace window::sdl::text {
 
 namespace {
 
@@ -101,4 +101,4 @@ void Draw(std::uint32_t* out) {
     if (t.column == Columns) DrawCell(out, Columns - 1, t.row, t.cells[t.row * Columns + Columns - 1], true);
 }
 
-}  // namespace pc::sdl::text
+}  // namespace window::sdl::text

@@ -14,7 +14,7 @@
 #include "platform/window/sdl_state.h"
 #include "platform/window/windowsize.h"
 
-namespace pc::sdl {
+namespace window::sdl {
 
 State& S() {
     static State state;
@@ -60,7 +60,7 @@ void Graphics(bool on) {
     VideoState& v = S().video;
     v.graphics = on;
     if (on) {
-        Resize(FrameWidth, FrameHeight);
+        Resize(pc::FrameWidth, pc::FrameHeight);
         std::fill(v.shown.begin(), v.shown.end(), Black);  // until the first picture
         v.lastValid = false;
         SDL_RaiseWindow(v.handle);
@@ -122,7 +122,7 @@ bool Create(const char* title, std::string* why) {
     v.visible = true;
     SDL_ShowWindow(v.handle);
     v.minimized = (SDL_GetWindowFlags(v.handle) & SDL_WINDOW_MINIMIZED) != 0;
-    Resize(FrameWidth, FrameHeight);  // black until the text screen is first drawn
+    Resize(pc::FrameWidth, pc::FrameHeight);  // black until the text screen is first drawn
     return true;
 }
 
@@ -144,4 +144,4 @@ void Destroy() {
 
 }  // namespace video
 
-}  // namespace pc::sdl
+}  // namespace window::sdl

@@ -9,7 +9,7 @@
 #include "platform/window/sdl_parts.h"
 #include "platform/window/sdl_state.h"
 
-namespace pc::sdl::video {
+namespace window::sdl::video {
 
 bool WaitForEvents(std::uint32_t maxMicros) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
@@ -19,7 +19,7 @@ bool WaitForEvents(std::uint32_t maxMicros) {
         if (QLength(display) > 0) return true;
         pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {input, POLLIN, 0}};
         const timespec timeout{maxMicros / 1000000, static_cast<long>(maxMicros % 1000000) * 1000};
-        const bool forever = maxMicros == Backend::NothingDue;
+        const bool forever = maxMicros == pc::Backend::NothingDue;
         return ::ppoll(watched, input >= 0 ? 2 : 1, forever ? nullptr : &timeout, nullptr) != 0;
     }
 #endif
@@ -28,4 +28,4 @@ bool WaitForEvents(std::uint32_t maxMicros) {
     return true;
 }
 
-}  // namespace pc::sdl::video
+}  // namespace window::sdl::video

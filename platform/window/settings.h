@@ -14,7 +14,7 @@ namespace pc {
 struct WindowSettings {
     std::uint32_t size = sizeof(WindowSettings);
     const char* title = "";  // the window's title
-    placement::Scaling scaling = placement::Scaling::Sharp;
+    window::placement::Scaling scaling = window::placement::Scaling::Sharp;
 };
 
 static_assert(std::is_trivially_copyable_v<WindowSettings> && std::is_standard_layout_v<WindowSettings>,

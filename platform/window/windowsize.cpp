@@ -5,7 +5,7 @@
 
 #include "platform/host/state.h"
 
-namespace pc::windowsize {
+namespace window::windowsize {
 
 namespace {
 
@@ -37,4 +37,4 @@ void Keep(int w, int h) {
     if (n > 0 && static_cast<std::size_t>(n) < sizeof text) host::state::Keep(File, text, static_cast<std::size_t>(n));
 }
 
-}  // namespace pc::windowsize
+}  // namespace window::windowsize

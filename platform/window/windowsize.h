@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace pc::windowsize {
+namespace window::windowsize {
 
 constexpr int MinimumW = 320, MinimumH = 240, LargestSide = 16384;
 constexpr const char* File = "window";
@@ -24,4 +24,4 @@ bool Kept(int& w, int& h);
 // Kept for the next run; a size that does not fit is not.
 void Keep(int w, int h);
 
-}  // namespace pc::windowsize
+}  // namespace window::windowsize

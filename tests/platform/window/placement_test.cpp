@@ -12,10 +12,10 @@
 
 namespace {
 
-using pc::placement::Placement;
-using pc::placement::Scaling;
-using pc::placement::ShareWhole;
-using pc::placement::Tap;
+using window::placement::Placement;
+using window::placement::Scaling;
+using window::placement::ShareWhole;
+using window::placement::Tap;
 
 constexpr int W = 320, H = 200;
 
@@ -36,7 +36,7 @@ const Size Sizes[] = {
 };
 
 Placement Place(const Size& s, Scaling how) {
-    return pc::placement::Place(W, H, s.surfaceW, s.surfaceH, s.windowW, s.windowH, how);
+    return window::placement::Place(W, H, s.surfaceW, s.surfaceH, s.windowW, s.windowH, how);
 }
 
 // How much of each frame pixel the window pixels along one axis show, in
@@ -132,7 +132,7 @@ TEST(Placement, WholeMultiplesOnlyFitAndKeepNear4By3) {
         {3840, 2160, 2560, 2000}, {333, 251, 320, 200},   {1000, 500, 640, 400},
     };
     for (const Case& c : cases) {
-        const Placement p = pc::placement::Place(W, H, c.w, c.h, c.w, c.h, Scaling::Whole);
+        const Placement p = window::placement::Place(W, H, c.w, c.h, c.w, c.h, Scaling::Whole);
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_EQ(p.frame.w, c.frameW);
         EXPECT_EQ(p.frame.h, c.frameH);
@@ -153,9 +153,9 @@ TEST(Placement, TheMouseMapsBothWays) {
             for (int fy = 0; fy < H; fy += 7) {
                 for (int fx = 0; fx < W; fx += 3) {
                     int wx = 0, wy = 0, mx = 0, my = 0;
-                    pc::placement::WindowPoint(p, fx, fy, wx, wy);
-                    EXPECT_TRUE(pc::placement::OverFrame(p, wx, wy));
-                    pc::placement::ToMouse(p, wx, wy, mx, my);
+                    window::placement::WindowPoint(p, fx, fy, wx, wy);
+                    EXPECT_TRUE(window::placement::OverFrame(p, wx, wy));
+                    window::placement::ToMouse(p, wx, wy, mx, my);
                     EXPECT_EQ(mx / 2, fx) << "frame " << fx << "," << fy;
                     EXPECT_EQ(my, fy) << "frame " << fx << "," << fy;
                 }
@@ -163,15 +163,15 @@ TEST(Placement, TheMouseMapsBothWays) {
             const double sx = p.pointScaleX, sy = p.pointScaleY;
             for (int wx = 0; wx < s.windowW; wx += 5) {
                 int mx = 0, my = 0;
-                pc::placement::ToMouse(p, wx, s.windowH / 2, mx, my);
+                window::placement::ToMouse(p, wx, s.windowH / 2, mx, my);
                 const double px = (wx + 0.5) * sx - p.frame.x;
                 const int expected = px < 0 ? 0 : px >= p.frame.w ? 639 : static_cast<int>(px * 640 / p.frame.w);
                 EXPECT_EQ(mx, expected) << "window x " << wx;
-                EXPECT_EQ(pc::placement::OverFrame(p, wx, s.windowH / 2), px >= 0 && px < p.frame.w);
+                EXPECT_EQ(window::placement::OverFrame(p, wx, s.windowH / 2), px >= 0 && px < p.frame.w);
             }
             for (int wy = 0; wy < s.windowH; wy += 5) {
                 int mx = 0, my = 0;
-                pc::placement::ToMouse(p, s.windowW / 2, wy, mx, my);
+                window::placement::ToMouse(p, s.windowW / 2, wy, mx, my);
                 const double py = (wy + 0.5) * sy - p.frame.y;
                 const int expected = py < 0 ? 0 : py >= p.frame.h ? 199 : static_cast<int>(py * 200 / p.frame.h);
                 EXPECT_EQ(my, expected) << "window y " << wy;
@@ -189,7 +189,7 @@ TEST(Placement, ChangedPixelsMapOntoTheSurfacePixelsThatShowThem) {
             SCOPED_TRACE(s.Name());
             for (auto [first, last] : {std::pair{0, 1}, {5, 6}, {17, 40}, {199, 200}, {0, 200}, {100, 101}}) {
                 int from = 0, to = 0;
-                pc::placement::SurfacePixelsOf(p.rows, first, last, from, to);
+                window::placement::SurfacePixelsOf(p.rows, first, last, from, to);
                 for (int y = 0; y < p.frame.h; ++y) {
                     const Tap t = p.rows[y];
                     const int shownLast = t.first + (t.share < ShareWhole ? 1 : 0);
@@ -197,7 +197,7 @@ TEST(Placement, ChangedPixelsMapOntoTheSurfacePixelsThatShowThem) {
                     EXPECT_EQ(shows, y >= from && y < to) << "rows " << first << ".." << last << ", surface row " << y;
                 }
                 int back0 = 0, back1 = 0;
-                pc::placement::FramePixelsOf(p.rows, from, to, back0, back1);
+                window::placement::FramePixelsOf(p.rows, from, to, back0, back1);
                 EXPECT_LE(back0, first);
                 EXPECT_GE(back1, last);
             }
@@ -213,7 +213,7 @@ TEST(Placement, ScaledPixelsAreFramePixelsExceptWhereTheyStraddle) {
         const Placement p = Place(s, Scaling::Sharp);
         SCOPED_TRACE(s.Name());
         std::vector<std::uint32_t> out(static_cast<std::size_t>(p.frame.w) * p.frame.h);
-        pc::placement::Scale(p, frame.data(), 0, p.frame.h, 0, p.frame.w, out.data(), p.frame.w);
+        window::placement::Scale(p, frame.data(), 0, p.frame.h, 0, p.frame.w, out.data(), p.frame.w);
         for (int y = 0; y < p.frame.h; ++y) {
             for (int x = 0; x < p.frame.w; ++x) {
                 const Tap tx = p.columns[x], ty = p.rows[y];
@@ -247,7 +247,7 @@ TEST(Placement, TheFirstWindowFitsThreeQuartersOfTheScreen) {
     };
     for (const Case& c : cases) {
         int w = 0, h = 0;
-        pc::placement::FirstWindowSize(c.usableW, c.usableH, w, h);
+        window::placement::FirstWindowSize(c.usableW, c.usableH, w, h);
         EXPECT_EQ(w, c.w) << c.usableW << "x" << c.usableH;
         EXPECT_EQ(h, c.h) << c.usableW << "x" << c.usableH;
     }
@@ -255,14 +255,14 @@ TEST(Placement, TheFirstWindowFitsThreeQuartersOfTheScreen) {
 
 TEST(Placement, ScalingNames) {
     Scaling how{};
-    EXPECT_TRUE(pc::placement::ScalingFromName("sharp", how));
+    EXPECT_TRUE(window::placement::ScalingFromName("sharp", how));
     EXPECT_EQ(how, Scaling::Sharp);
-    EXPECT_TRUE(pc::placement::ScalingFromName("nearest", how));
+    EXPECT_TRUE(window::placement::ScalingFromName("nearest", how));
     EXPECT_EQ(how, Scaling::Nearest);
-    EXPECT_TRUE(pc::placement::ScalingFromName("whole", how));
+    EXPECT_TRUE(window::placement::ScalingFromName("whole", how));
     EXPECT_EQ(how, Scaling::Whole);
-    EXPECT_FALSE(pc::placement::ScalingFromName("Sharp", how));
-    EXPECT_FALSE(pc::placement::ScalingFromName("", how));
+    EXPECT_FALSE(window::placement::ScalingFromName("Sharp", how));
+    EXPECT_FALSE(window::placement::ScalingFromName("", how));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 
 namespace {
 
-using pc::sdl::compose::FolderFor;
-using pc::sdl::compose::MakeOwnFolder;
-using pc::sdl::compose::Surroundings;
-using pc::sdl::compose::UseOwnCache;
+using window::sdl::compose::FolderFor;
+using window::sdl::compose::MakeOwnFolder;
+using window::sdl::compose::Surroundings;
+using window::sdl::compose::UseOwnCache;
 
 struct Case {
     const char* what;
@@ -114,7 +114,7 @@ TEST_F(ComposeFolderTest, SetsTheVariableOnlyWhereTheUserSetNone) {
     UseOwnCache();
     const char* set = std::getenv("XCOMPOSECACHE");
     std::error_code error;
-    const bool systemTables = !std::filesystem::is_empty(pc::sdl::compose::SystemCacheFolder, error) && !error;
+    const bool systemTables = !std::filesystem::is_empty(window::sdl::compose::SystemCacheFolder, error) && !error;
     if (::geteuid() == 0 || systemTables) {
         EXPECT_EQ(set, nullptr) << "Xlib keeps no table of root's, and takes the system's first";
     } else {

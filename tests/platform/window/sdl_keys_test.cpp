@@ -10,7 +10,7 @@
 
 namespace {
 
-using pc::sdl::KeyDecoder;
+using window::sdl::KeyDecoder;
 using Keys = std::vector<std::uint16_t>;
 
 struct Event {
