@@ -10,8 +10,8 @@ namespace host {
 bool RealTime() { return true; }
 
 bool Boot(const char*, const pc::WindowSettings&, KeysNeeded) {
-    pc::Install(pc::web::MakePageBackend());
-    pc::web::TakeInput();
+    pc::Install(web::MakePageBackend());
+    web::TakeInput();
     return true;
 }
 

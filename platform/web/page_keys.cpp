@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-namespace pc::web {
+namespace web {
 
 namespace {
 
-using keyevents::Place;
+using pc::keyevents::Place;
 
 // KeyboardEvent.code of the keys known by their place.
 constexpr std::array<std::pair<std::string_view, Place>, 49> Places = {{
@@ -63,8 +63,8 @@ bool OneChar(std::string_view key) {
 
 }  // namespace
 
-keyevents::KeyDown Named(const PageKey& e) {
-    keyevents::KeyDown k;
+pc::keyevents::KeyDown Named(const PageKey& e) {
+    pc::keyevents::KeyDown k;
     k.place = PlaceOf(e.code);
     k.usChar = UsCharOf(e.code);
     // The page gives the character the key typed, not the key's own: with
@@ -88,11 +88,11 @@ keyevents::KeyDown Named(const PageKey& e) {
 
 std::string_view TextOf(const PageKey& e) { return OneChar(e.key) ? e.key : std::string_view{}; }
 
-void Decode(keyevents::Decoder& decoder, const PageKey& event, keyevents::Decoder::Output& out) {
+void Decode(pc::keyevents::Decoder& decoder, const PageKey& event, pc::keyevents::Decoder::Output& out) {
     decoder.Down(Named(event), out);
     const std::string text(TextOf(event));
     if (!text.empty()) decoder.Text(text.c_str(), out);
     decoder.Flush(out);
 }
 
-}  // namespace pc::web
+}  // namespace web

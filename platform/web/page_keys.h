@@ -7,7 +7,7 @@
 
 #include "platform/pc/keyevents.h"
 
-namespace pc::web {
+namespace web {
 
 struct PageKey {
     std::string_view code;  // KeyboardEvent.code: "KeyA", "F1", "Numpad8"
@@ -15,7 +15,7 @@ struct PageKey {
     bool shift = false, ctrl = false, alt = false, repeat = false;
 };
 
-keyevents::KeyDown Named(const PageKey& event);
+pc::keyevents::KeyDown Named(const PageKey& event);
 
 // The text the key types, for the decoder's Text: its `key` when that is
 // one character, else empty.
@@ -23,6 +23,6 @@ std::string_view TextOf(const PageKey& event);
 
 // One key down through the decoder, its text and the end of the batch (the
 // page gives a key and its text in one event): the entries in `out`.
-void Decode(keyevents::Decoder& decoder, const PageKey& event, keyevents::Decoder::Output& out);
+void Decode(pc::keyevents::Decoder& decoder, const PageKey& event, pc::keyevents::Decoder::Output& out);
 
-}  // namespace pc::web
+}  // namespace web

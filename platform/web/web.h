@@ -5,11 +5,11 @@
 
 #include "platform/pc/backend.h"
 
-namespace pc::web {
+namespace web {
 
-std::unique_ptr<Backend> MakePageBackend();
+std::unique_ptr<pc::Backend> MakePageBackend();
 // The page's keys and pointer go to the PC from now on, and the page says
 // that it takes them.
 void TakeInput();
 
-}  // namespace pc::web
+}  // namespace web

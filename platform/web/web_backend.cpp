@@ -34,7 +34,7 @@ EM_JS(void, page_took, (int entry), { Module.tiledit.took(entry); });
 // input, whichever comes first; the page's storage is brought up to date first.
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module.tiledit.wait(ms); });
 
-namespace pc {
+namespace web {
 
 namespace {
 
@@ -42,8 +42,8 @@ constexpr const char* Screen = "#screen";    // the element that takes the keys
 constexpr const char* Canvas = "#canvas";    // the frame
 constexpr int MouseWidth = 640, MouseHeight = 200;
 
-keyevents::Decoder decoder;
-std::array<std::uint8_t, FrameBytes * 4> rgba{};
+pc::keyevents::Decoder decoder;
+std::array<std::uint8_t, pc::FrameBytes * 4> rgba{};
 // The page's last turn (its events, its drawing): a program that computes
 // for long without a wait still gives it one this often.
 constexpr double LongestWithoutTurnMs = 50;
@@ -55,14 +55,14 @@ void Wait(double ms) {
 }
 
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
-    web::PageKey key{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
-    keyevents::Decoder::Output out;
-    web::Decode(decoder, key, out);
+    PageKey key{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
+    pc::keyevents::Decoder::Output out;
+    Decode(decoder, key, out);
     for (std::uint16_t entry : out.keys) {
-        input::PushKey(entry);
+        pc::input::PushKey(entry);
         page_took(entry);
     }
-    if (out.breakPressed) input::PushBreak();
+    if (out.breakPressed) pc::input::PushBreak();
     // The page has no full screen key: Alt+Enter is left to the browser.
     const bool taken = !out.keys.empty() || out.breakPressed;
     if (taken) page_wake();
@@ -78,45 +78,45 @@ void Place(const EmscriptenMouseEvent* e) {
     int y = static_cast<int>(static_cast<double>(e->targetY) * MouseHeight / h);
     x = x < 0 ? 0 : x >= MouseWidth ? MouseWidth - 1 : x;
     y = y < 0 ? 0 : y >= MouseHeight ? MouseHeight - 1 : y;
-    input::PointerMoved(x, y);
+    pc::input::PointerMoved(x, y);
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || type == EMSCRIPTEN_EVENT_MOUSEDOWN) Place(e);
     // The DOM's bits are the driver's: 1 left, 2 right, 4 middle.
-    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) input::Buttons(e->buttons & 7);
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) pc::input::Buttons(e->buttons & 7);
     page_wake();
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN;
 }
 
 // A button let go anywhere on the page is let go.
 EM_BOOL OnRelease(int, const EmscriptenMouseEvent* e, void*) {
-    input::Buttons(e->buttons & 7);
+    pc::input::Buttons(e->buttons & 7);
     page_wake();
     return false;
 }
 
 void DrawArrow() {
-    std::array<std::uint8_t, arrow::Width * arrow::Height * 4> pixels{};
-    for (int y = 0; y < arrow::Height; ++y)
-        for (int x = 0; x < arrow::Width; ++x) {
-            const char c = arrow::Rows[y][x];
+    std::array<std::uint8_t, pc::arrow::Width * pc::arrow::Height * 4> pixels{};
+    for (int y = 0; y < pc::arrow::Height; ++y)
+        for (int x = 0; x < pc::arrow::Width; ++x) {
+            const char c = pc::arrow::Rows[y][x];
             if (c != 'o' && c != 'w') continue;
-            std::uint8_t* p = &pixels[(y * arrow::Width + x) * 4];
+            std::uint8_t* p = &pixels[(y * pc::arrow::Width + x) * 4];
             const std::uint8_t v = c == 'w' ? 255 : 0;
             p[0] = p[1] = p[2] = v;
             p[3] = 255;
         }
-    page_arrow(pixels.data(), arrow::Width, arrow::Height);
+    page_arrow(pixels.data(), pc::arrow::Width, pc::arrow::Height);
 }
 
-struct Page final : Backend {
+struct Page final : pc::Backend {
     void GraphicsMode(bool on) override { page_graphics(on); }
 
-    void Present(const Picture& picture) override {
+    void Present(const pc::Picture& picture) override {
         const std::array<std::uint32_t, 256>& colours = *picture.colours;
         std::uint8_t* out = rgba.data();
-        for (std::size_t i = 0; i < FrameBytes; ++i, out += 4) {
+        for (std::size_t i = 0; i < pc::FrameBytes; ++i, out += 4) {
             const std::uint32_t c = colours[picture.frame[i]];
             out[0] = static_cast<std::uint8_t>(c >> 16);
             out[1] = static_cast<std::uint8_t>(c >> 8);
@@ -152,9 +152,9 @@ struct Page final : Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> web::MakePageBackend() { return std::make_unique<Page>(); }
+std::unique_ptr<pc::Backend> MakePageBackend() { return std::make_unique<Page>(); }
 
-void web::TakeInput() {
+void TakeInput() {
     emscripten_set_keydown_callback(Screen, nullptr, true, OnKey);
     emscripten_set_mousedown_callback(Canvas, nullptr, true, OnMouse);
     emscripten_set_mousemove_callback(Canvas, nullptr, true, OnMouse);
@@ -163,4 +163,4 @@ void web::TakeInput() {
     page_ready();
 }
 
-}  // namespace pc
+}  // namespace web

@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::web::PageKey;
+using web::PageKey;
 using Keys = std::vector<std::uint16_t>;
 
 constexpr bool Shift = true;
@@ -37,7 +37,7 @@ TEST_P(PageKeys, GiveTheBiosEntries) {
     bool breakPressed = false;
     for (const PageKey& event : c.events) {
         pc::keyevents::Decoder::Output out;
-        pc::web::Decode(decoder, event, out);
+        web::Decode(decoder, event, out);
         keys.insert(keys.end(), out.keys.begin(), out.keys.end());
         breakPressed = breakPressed || out.breakPressed;
     }
