@@ -32,7 +32,7 @@ from harness import check  # noqa: E402
 
 _, _, BUILD = harness.arguments()
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-CMAKE = shutil.which("cmake") or harness.skip("cmake is missing (Debian: cmake)")
+harness.need_tools(("cmake",), "cmake")
 # Keys for each program an example starts without a script of its own: the
 # start-up key, then Esc, which leaves tiledit at once; pcx2btm takes one.
 KEYS = b" \033"
@@ -43,16 +43,7 @@ def markdown_files():
     return files + sorted(glob.glob(os.path.join(SOURCE, "docs", "*.md")))
 
 
-def install():
-    prefix = os.path.realpath(tempfile.mkdtemp(prefix="tiledit-docs-"))
-    run = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], capture_output=True, timeout=120)
-    if run.returncode != 0:
-        print(run.stdout.decode(), run.stderr.decode())
-        raise SystemExit("cmake --install failed")
-    return prefix
-
-
-PREFIX = install()
+PREFIX = harness.install(BUILD, name="tiledit-docs-")
 PROGRAMS = sorted(os.listdir(os.path.join(PREFIX, "bin")))
 
 

@@ -106,13 +106,6 @@ CASES = [
 HOSTILE = ["`mkq`", "$(mkq)", "$HOME", "t\tx", "it's", "a&b;c", "~x", "-x", "a:b", "!!"]
 
 
-def install():
-    prefix = tempfile.mkdtemp(prefix="completion-prefix-")
-    run = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True, timeout=120)
-    check(run.returncode == 0, "cmake --install: %r" % run.stderr)
-    return prefix
-
-
 def installed_programs(share):
     folder = os.path.join(share, "bash-completion", "completions")
     return set(os.listdir(folder))
@@ -330,7 +323,7 @@ def wanted(line, programs):
 
 
 def test_offers(part, parts=3):
-    prefix = install()
+    prefix = harness.install(BUILD, name="completion-prefix-")
     share = os.path.join(prefix, "share")
     programs = installed_programs(share)
     folder = prepare(FILES)
@@ -368,7 +361,7 @@ def test_offers(part, parts=3):
 
 
 def test_hostile_names_reach_the_program(part, parts=3):
-    prefix = install()
+    prefix = harness.install(BUILD, name="completion-prefix-")
     share = os.path.join(prefix, "share")
     programs = sorted(installed_programs(share) & {"tiledit", "set2png"})
     stubs = stub_programs(programs)

@@ -23,18 +23,9 @@ from harness import check  # noqa: E402
 
 _, _, BUILD = harness.arguments()
 SOURCE = harness.SOURCE
-CMAKE = shutil.which("cmake") or harness.skip("cmake is missing (Debian: cmake)")
+harness.need_tools(("cmake",), "cmake")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 FONT_BYTES = 5985
-
-
-def install():
-    prefix = os.path.realpath(tempfile.mkdtemp(prefix="tiledit-install-"))
-    run = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], capture_output=True, timeout=120)
-    if run.returncode != 0:
-        print(run.stdout.decode(), run.stderr.decode())
-        raise SystemExit("cmake --install failed")
-    return prefix
 
 
 def png_size(path):
@@ -130,7 +121,7 @@ def test_window_module_found(prefix):
 
 
 def main():
-    prefix = install()
+    prefix = harness.install(BUILD)
     try:
         for test in (test_font_from_another_folder, test_layout, test_window_module_found):
             print("--", test.__name__)

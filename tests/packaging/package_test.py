@@ -80,7 +80,7 @@ def build_package(folder):
 
 def installed_files(folder):
     prefix = os.path.join(folder, "usr")
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True, timeout=120)
+    harness.install(BUILD, prefix)
     files = []
     for root, _, names in os.walk(prefix):
         files += ["./" + os.path.relpath(os.path.join(root, name), folder) for name in names]

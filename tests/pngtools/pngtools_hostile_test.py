@@ -43,19 +43,6 @@ def one_line(result):
     return err.count("\n") == 1 and err.endswith("\n")
 
 
-def contents(folder):
-    """Each name in the folder with its bytes (or link text)."""
-    seen = {}
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.path.islink(path):
-            seen[name] = "-> " + os.readlink(path)
-        elif os.path.isfile(path):
-            with open(path, "rb") as f:
-                seen[name] = f.read()
-    return seen
-
-
 # --- PNG chunks, as a hostile file puts them together ------------------------------------
 
 def chunk(kind, data):
@@ -119,7 +106,7 @@ def test_output_is_the_input():
     os.symlink("p.PCX", os.path.join(folder, "p.btm"))
     os.mkdir(os.path.join(folder, "sub"))
     os.symlink("../s.png", os.path.join(folder, "sub", "s.png"))
-    before = contents(folder)
+    before = harness.folder_contents(folder)
     cases = [
         [tool("png2set"), "x.png", "x.png"],
         [tool("png2set"), "x.png", "./x.png"],
@@ -135,13 +122,13 @@ def test_output_is_the_input():
         name = " ".join(os.path.basename(command[0:1][0]).split() + command[1:])
         check(result.returncode == 1, "%s: exit code %d" % (name, result.returncode))
         check(one_line(result) and b"is the input" in result.stderr, "%s: standard error %r" % (name, result.stderr))
-        check(contents(folder) == before, "%s: the folder changed" % name)
+        check(harness.folder_contents(folder) == before, "%s: the folder changed" % name)
     # pcx2btm: the picture read is never the .btm written.
     result = run([PCX2BTM, "p"], folder, input=b" ")
     check(result.returncode == 1, "pcx2btm p with p.btm -> p.PCX: exit code %d" % result.returncode)
     check(result.stderr == b"pcx2btm: p.btm: it is the picture p.PCX itself; nothing written\n",
           "pcx2btm p with p.btm -> p.PCX: standard error %r" % result.stderr)
-    check(contents(folder) == before, "pcx2btm p with p.btm -> p.PCX: the folder changed")
+    check(harness.folder_contents(folder) == before, "pcx2btm p with p.btm -> p.PCX: the folder changed")
     shutil.rmtree(folder)
 
 

@@ -15,6 +15,7 @@ import os
 import platform
 import select
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -139,6 +140,34 @@ def module_folder(build):
             if line.startswith("TILEDIT_MODULE_DIR:"):
                 return line.split("=", 1)[1].strip()
     raise SystemExit("TILEDIT_MODULE_DIR is not in the build's cache")
+
+
+def install(build, prefix=None, name="tiledit-install-"):
+    """The build installed as `cmake --install` does, into `prefix` or a fresh
+    folder; returns the prefix. A failed install ends the script."""
+    prefix = prefix or os.path.realpath(tempfile.mkdtemp(prefix=name))
+    run = subprocess.run([shutil.which("cmake") or "cmake", "--install", build, "--prefix", prefix],
+                         capture_output=True, timeout=DEADLINE)
+    if run.returncode != 0:
+        print(run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"))
+        raise SystemExit("cmake --install failed")
+    return prefix
+
+
+def folder_contents(folder):
+    """Each name in the folder with its bytes, its link text ("-> target")
+    or, for anything else, its file type: what a run may not change."""
+    seen = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.islink(path):
+            seen[name] = "-> " + os.readlink(path)
+        elif os.path.isfile(path):
+            with open(path, "rb") as f:
+                seen[name] = f.read()
+        else:
+            seen[name] = stat.S_IFMT(os.lstat(path).st_mode)
+    return seen
 
 
 def work_folder(prefix, build=None):

@@ -260,4 +260,12 @@ int RunTiled(const Folder& folder, const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string TilesetFile() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<tileset version="1.8" tiledversion="1.8.2" name="set" tilewidth="20" tileheight="20" tilecount="20" columns="5">
+ <image source="set.png" width="100" height="80"/>
+</tileset>
+)";
+}
+
 }  // namespace fixtures

@@ -68,6 +68,8 @@ std::string Png(unsigned width, unsigned height, const std::vector<uint8_t>& rgb
 // A 100x80 sheet of 20 tiles, each unlike the others and unlike its own
 // mirror images.
 std::string Sheet();
+// set.tsx as Tiled 1.8.2 writes it for Sheet() saved as set.png.
+std::string TilesetFile();
 
 // Runs a Tiled program with settings of its own in folder; its exit status.
 int RunTiled(const Folder& folder, const std::string& arguments);

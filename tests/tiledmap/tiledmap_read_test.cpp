@@ -132,11 +132,7 @@ TEST(TiledmapRead, CsvNumbersAreTilesWithTheirFlips) {
 TEST(TiledmapRead, CsvAsTiledExportsItIsTheLayer) {
   Folder folder;
   folder.Write("set.png", Sheet());
-  folder.Write("set.tsx", R"(<?xml version="1.0" encoding="UTF-8"?>
-<tileset version="1.8" tiledversion="1.8.2" name="set" tilewidth="20" tileheight="20" tilecount="20" columns="5">
- <image source="set.png" width="100" height="80"/>
-</tileset>
-)");
+  folder.Write("set.tsx", TilesetFile());
   const std::vector<uint32_t> top = {0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
   folder.Write("m.tmx", Tmx(4, 3, R"( <tileset firstgid="1" source="set.tsx"/>
 )" + TmxLayer("ground", 4, 3, Encoding::Csv, kCells) + TmxLayer("top", 4, 3, Encoding::Zlib, top)));

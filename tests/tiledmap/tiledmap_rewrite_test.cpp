@@ -138,11 +138,7 @@ TEST(TiledmapRewrite, PathsFollowTheCopy) {
 TEST(TiledmapRewrite, TiledDrawsTheCopyAsTheMapItStandsFor) {
   Folder folder;
   folder.Write("set.png", Sheet());
-  folder.Write("set.tsx", R"(<?xml version="1.0" encoding="UTF-8"?>
-<tileset version="1.8" tiledversion="1.8.2" name="set" tilewidth="20" tileheight="20" tilecount="20" columns="5">
- <image source="set.png" width="100" height="80"/>
-</tileset>
-)");
+  folder.Write("set.tsx", TilesetFile());
   const std::string tileset = " <tileset firstgid=\"1\" source=\"set.tsx\"/>\n";
   const std::string jsonTileset = R"({"firstgid":1, "source":"set.tsx"})";
   const auto drawn = [&](const std::string& map, const std::string& png) {

@@ -10,7 +10,6 @@ pcx2btm's lines too).
 Arguments: tiledit-binary pcx2btm-binary build-dir.
 """
 import os
-import stat
 import subprocess
 import sys
 
@@ -70,20 +69,6 @@ def one_line(err):
     return err.endswith(b"\n") and err.count(b"\n") == 1 and all(b >= 0x20 or b == 0x0A for b in err)
 
 
-def contents(folder):
-    seen = {}
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.path.islink(path):
-            seen[name] = "-> " + os.readlink(path)
-        elif os.path.isfile(path):
-            with open(path, "rb") as f:
-                seen[name] = f.read()
-        else:
-            seen[name] = stat.S_IFMT(os.lstat(path).st_mode)
-    return seen
-
-
 def fixture():
     """A set, a .btm picture, a sheet and a picture PNG, a GIMP palette."""
     folder = harness.work_folder("tool-skeleton-")
@@ -120,11 +105,11 @@ def test_command_line():
                 rows.append(([option, given] + command(name, tool["input"], "o.out")[1:],
                              b'%s takes %d to %d, not "%s"%s' % (option.encode(), first, last, said, see)))
         for args, line in rows:
-            before = contents(folder)
+            before = harness.folder_contents(folder)
             result = run([program(name)] + args, folder)
             check(result.returncode == 2 and result.stderr == name.encode() + b": " + line and result.stdout == b"",
                   "%s %r: %r" % (name, args, result))
-            check(contents(folder) == before, "%s %r changed the folder" % (name, args))
+            check(harness.folder_contents(folder) == before, "%s %r changed the folder" % (name, args))
 
 
 def test_no_output_over_an_input():
@@ -140,11 +125,11 @@ def test_no_output_over_an_input():
         if name == "tilecheck":
             rows.append(([program(name), "--palette", "p.gpl", "--png", "p.gpl", source], "p.gpl", "p.gpl"))
         for args, out, reached in rows:
-            before = contents(folder)
+            before = harness.folder_contents(folder)
             result = run(args, folder)
             line = "%s: %s: not written: it is the input %s itself\n" % (name, out, reached)
             check(result.returncode == 1 and result.stderr == line.encode(), "%r: %r" % (args, result))
-            check(contents(folder) == before, "%r changed the folder" % args)
+            check(harness.folder_contents(folder) == before, "%r changed the folder" % args)
         os.remove(os.path.join(folder, "link"))
         os.remove(os.path.join(folder, "hard"))
 
