@@ -85,16 +85,19 @@ void StartRun() {
 }
 
 void NoteSetName() {
-    sigset_t previous;
-    pc::HoldEndingSignals(&previous);
+    // The places are worked out first; only taking them in waits for no
+    // signal, so that a handler finds the old or the new, never half.
+    const std::string stem = tileset::SetStem();
+    const std::vector<Place> places = PlacesOf(stem);
+    const std::string command = "; " + RecoverCommand(stem) + " opens them\n";
+    const char* home = std::getenv("HOME");
+    const pc::EndingSignalsHeld held;
     Run.armed = 0;
     if (Run.owned.place != NoPlace) {
         Drop(Run.stale);
         Run.stale = Run.owned;
         Run.owned = Held{};
     }
-    const std::string stem = tileset::SetStem();
-    const std::vector<Place> places = PlacesOf(stem);
     for (int k = 0; k < PlaceCount; ++k) {
         FixedPlace& fixed = Run.places[k];
         fixed = FixedPlace{};
@@ -104,15 +107,14 @@ void NoteSetName() {
         fixed.shown.Set(places[k].shown + names::Printable(places[k].prefix));
         fixed.shownFolder.Set(places[k].shown.empty() ? std::string(".") : places[k].shown);
         fixed.state = k > 0;
-        if (fixed.state) fixed.keep = host::xdg::HomePart(places[k].folder.c_str(), std::getenv("HOME"));
+        if (fixed.state) fixed.keep = host::xdg::HomePart(places[k].folder.c_str(), home);
         // A name too long for the fixed buffers; should one come, nothing
         // is written rather than a cut name.
         fixed.present = fixed.folder.fits && fixed.prefix.fits && fixed.shown.fits && fixed.shownFolder.fits;
     }
     Run.setFile.Set(stem + ".set");
-    Run.command.Set("; " + RecoverCommand(stem) + " opens them\n");
+    Run.command.Set(command);
     if (Run.places[0].present && Run.setFile.fits && Run.command.fits) Run.armed = 1;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Disarm() {
@@ -124,22 +126,18 @@ void Disarm() {
 }
 
 Written WriteNow(const std::uint8_t* set) {
-    sigset_t previous;
-    pc::HoldEndingSignals(&previous);
+    const pc::EndingSignalsHeld held;
     Written result;
     if (Run.armed && Run.ended == 0) result = Write(set);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return result;
 }
 
 void RemoveNow() {
-    sigset_t previous;
-    pc::HoldEndingSignals(&previous);
+    const pc::EndingSignalsHeld held;
     if (Run.ended == 0) {
         Drop(Run.owned);
         Drop(Run.stale);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool Owns() { return Run.owned.place != NoPlace; }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "editor/recoveryplaces.h"
+#include "platform/host/files.h"
 #include "platform/host/robust.h"
 #include "platform/host/signalsafe.h"
 #include "platform/host/xdg.h"
@@ -75,23 +76,19 @@ std::string ReadWhole(int fd, const struct stat& st, Set& tiles) {
     return "";
 }
 
-// The set file's bytes as a load takes them: the first 8000, `covered` of
-// them there; false when there is no set file to read.
+// The set file's bytes as a load takes them, from the file a load finds
+// (another case of the name included): the first 8000, `covered` of them
+// there; false when there is no set file to read.
 bool ReadSet(const std::string& stem, Set& bytes, std::size_t& covered) {
     covered = 0;
-    const int fd = host::robust::Open((stem + ".set").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
+    host::files::File file;
+    if (host::files::OpenReadOnly(host::files::AsThePcFindsIt(stem + ".set"), file) != 0) return false;
     while (covered < bytes.size()) {
-        const ssize_t n = host::robust::Read(fd, bytes.data() + covered, bytes.size() - covered);
-        if (n <= 0) break;
-        covered += static_cast<std::size_t>(n);
+        std::size_t got = 0;
+        if (host::files::Read(file, bytes.data() + covered, bytes.size() - covered, got) != 0 || got == 0) break;
+        covered += got;
     }
-    close(fd);
+    host::files::Close(file);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // tables, palette PNGs, and the palettes of .btm and 256-colour PCX pictures.
 #include <algorithm>
 
+#include "converter/pcx.h"
 #include "palettefile/kinds.h"
 #include "pngfile/pngfile.h"
 
@@ -10,11 +11,8 @@ namespace palettefile::kinds {
 namespace {
 
 // A 256-colour PCX picture ends with a marker byte and 768 palette bytes,
-// after its 128-byte header and at least one byte of pixels.
-constexpr std::size_t PcxHeaderBytes = 128;
+// after its header and at least one byte of pixels.
 constexpr std::size_t PcxPaletteFromEnd = RawBytes + 1;
-constexpr std::uint8_t PcxPaletteMarker = 12;
-constexpr std::uint8_t PcxSignature = 10;
 constexpr std::uint32_t MaxPngSide = 4096;
 constexpr std::string_view PngSignature = "\x89PNG\r\n\x1a\n";
 
@@ -62,14 +60,15 @@ bool AllSixBit(const std::uint8_t* data, std::size_t size) {
 bool IsPng(const std::uint8_t* data, std::size_t size) { return TextOf(data, size).starts_with(PngSignature); }
 
 bool IsPcx(const std::uint8_t* data, std::size_t size) {
-    return size >= PcxHeaderBytes + PcxPaletteFromEnd && data[0] == PcxSignature &&
-           data[size - PcxPaletteFromEnd] == PcxPaletteMarker;
+    return size >= pcx::HeaderBytes + PcxPaletteFromEnd && data[0] == pcx::ZsoftManufacturer &&
+           data[size - PcxPaletteFromEnd] == pcx::PaletteMarker;
 }
 
 // The start of a PCX header (signature, version 0..5, run-length encoding)
 // without the palette at the end: a picture of 16 colours or fewer.
 bool IsPcxLackingPalette(const std::uint8_t* data, std::size_t size) {
-    return size >= PcxHeaderBytes && data[0] == PcxSignature && data[1] <= 5 && data[2] == 1;
+    return size >= pcx::HeaderBytes && data[pcx::field::Manufacturer] == pcx::ZsoftManufacturer &&
+           data[pcx::field::Version] <= 5 && data[pcx::field::Encoding] == 1;
 }
 
 bool IsBtm(const std::uint8_t*, std::size_t size) { return size == BtmFileBytes; }
@@ -114,11 +113,11 @@ bool ReadBtm(const std::uint8_t* data, std::size_t size, Palette& out, std::stri
 }
 
 bool ReadPcx(const std::uint8_t* data, std::size_t size, Palette& out, std::string& reason) {
-    if (size < PcxHeaderBytes + PcxPaletteFromEnd || data[0] != PcxSignature) {
+    if (size < pcx::HeaderBytes + PcxPaletteFromEnd || data[0] != pcx::ZsoftManufacturer) {
         reason = "not a PCX picture";
         return false;
     }
-    if (data[size - PcxPaletteFromEnd] != PcxPaletteMarker) {
+    if (data[size - PcxPaletteFromEnd] != pcx::PaletteMarker) {
         reason = "no 256-colour palette at the end of the PCX picture";
         return false;
     }

@@ -5,12 +5,12 @@
 
 namespace paletteinput {
 
-bool Load(const tool::Run& run, const std::string& name, const std::string& inFormat, palettefile::Palette& palette,
+bool Load(tool::Run& run, const std::string& name, const std::string& inFormat, palettefile::Palette& palette,
           std::string& why) {
+    run.Reading(name);
     if (name != tool::StandardStream) return palettefile::Load(name, inFormat, palette, why);
     std::vector<std::uint8_t> bytes;
     palettefile::Kind kind{};
-    palette = palettefile::Palette{};
     return run.ReadWhole(name, palettefile::MaxFileBytes, "any palette file", bytes, why) &&
            palettefile::Parse(bytes.data(), bytes.size(), inFormat, palette, kind, why);
 }

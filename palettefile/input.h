@@ -9,7 +9,9 @@
 
 namespace paletteinput {
 
-bool Load(const tool::Run& run, const std::string& name, const std::string& inFormat, palettefile::Palette& palette,
+// The file is one of the run's inputs from here on (no save writes over
+// it, and memory that runs out is a line about it).
+bool Load(tool::Run& run, const std::string& name, const std::string& inFormat, palettefile::Palette& palette,
           std::string& why);
 
 }  // namespace paletteinput

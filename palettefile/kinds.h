@@ -1,4 +1,4 @@
-// What the kinds' readers and writers share: private to palette/. Each
+// What the kinds' readers and writers share: private to palettefile/. Each
 // reader, writer and content test is named in the kind's row
 // (palettefile.cpp); the text kinds are in textkinds.cpp, the binary ones in
 // binarykinds.cpp.

@@ -26,10 +26,15 @@ Probe MakeProbe() {
     return p;
 }
 
-const Probe probe = MakeProbe();
+// Made when a map is first checked, not at every start.
+const Probe& TheProbe() {
+    static const Probe probe = MakeProbe();
+    return probe;
+}
 
 // The arrangement that takes the probe to these two tiles.
 int Found(const Tile& columns, const Tile& rows) {
+    const Probe& probe = TheProbe();
     const auto& arrangements = tilecheck::Arrangements();
     for (int k = 0; k < static_cast<int>(arrangements.size()); ++k)
         if (tilecheck::Arranged(probe.columns, arrangements[k]) == columns &&
@@ -47,6 +52,7 @@ struct Tables {
 const Tables& TheTables() {
     static const Tables tables = [] {
         Tables t;
+        const Probe& probe = TheProbe();
         const auto& arrangements = tilecheck::Arrangements();
         for (Flips f = 0; f < Combinations; ++f) {
             t.arrangementOf[f] = Found(Drawn(probe.columns, f), Drawn(probe.rows, f));

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tilecheck/check.h"
+#include "tiledmap/map.h"
 
 namespace flips {
 
@@ -19,6 +20,8 @@ constexpr int Shift = 29;
 constexpr Flips Horizontal = 4, Vertical = 2, Diagonal = 1;
 constexpr Flips Of(std::uint32_t gid) { return static_cast<Flips>(gid >> Shift) & 7; }
 constexpr std::uint32_t Bits(Flips f) { return static_cast<std::uint32_t>(f) << Shift; }
+static_assert(Bits(Horizontal) == tiledmap::kFlipHorizontal && Bits(Vertical) == tiledmap::kFlipVertical &&
+              Bits(Diagonal) == tiledmap::kFlipDiagonal);
 
 // A tile as Tiled draws it with those flips.
 tilecheck::Tile Drawn(const tilecheck::Tile& tile, Flips f);

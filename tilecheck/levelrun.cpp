@@ -14,21 +14,16 @@ namespace levelrun {
 
 namespace {
 
-std::string Extension(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext;
-}
-
-// The kind of map a name says: "tmx", "tmj" or "csv"; empty for none.
+// The kind of map a name says, as its copy's name must say it too: "tmx",
+// "tmj" or "csv"; empty for none.
 std::string Kind(const std::string& path) {
-    const std::string ext = Extension(path);
-    if (ext == ".tmx") return "tmx";
-    if (ext == ".tmj" || ext == ".json") return "tmj";
-    if (ext == ".csv") return "csv";
+    tiledmap::Format format;
+    if (!tiledmap::FormatOf(path, format)) return "";
+    switch (format) {
+        case tiledmap::Format::Tmx: return "tmx";
+        case tiledmap::Format::Tmj: return "tmj";
+        case tiledmap::Format::Csv: return "csv";
+    }
     return "";
 }
 

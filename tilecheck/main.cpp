@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
         std::string why;
         tilecheck::Palette palette = editorpalette::EditorPalette;
         if (!paletteName.empty()) {
-            run.Reading(paletteName);
             palettefile::Palette file;
             if (!paletteinput::Load(run, paletteName, "", file, why)) return run.Fail(paletteName, why);
             palette = palettefile::ColoursOf(file);

@@ -6,11 +6,33 @@
 
 namespace tiledmap {
 
+namespace {
+
+// The extension of a file's name, lower case, without its dot.
+std::string Extension(const std::string& path) {
+  const std::string name = detail::FileNameOf(path);
+  const size_t dot = name.find_last_of('.');
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+}  // namespace
+
+bool FormatOf(const std::string& path, Format& format) {
+  const std::string ext = Extension(path);
+  if (ext == "tmx") format = Format::Tmx;
+  else if (ext == "tmj" || ext == "json") format = Format::Tmj;
+  else if (ext == "csv") format = Format::Csv;
+  else return false;
+  return true;
+}
+
 namespace detail {
 
 bool ReadTileset(const std::string& path, Tileset& tileset, std::string& reason) {
-  const std::string name = FileNameOf(path);
-  const bool json = name.size() > 4 && (name.ends_with(".tsj") || name.ends_with(".json"));
+  const std::string ext = Extension(path);
+  const bool json = ext == "tsj" || ext == "json";
   return json ? ReadTsj(path, tileset, reason) : ReadTsx(path, tileset, reason);
 }
 
@@ -87,24 +109,18 @@ bool Finish(Map& map, std::string& reason) {
 
 namespace {
 
-std::string Extension(const std::string& path) {
-  const std::string name = FileNameOf(path);
-  const size_t dot = name.find_last_of('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
-}
-
 // The map as read and checked, its tileset not yet selected.
 bool Read(const std::string& path, Map& map, std::string& reason) {
-  const std::string ext = Extension(path);
-  bool ok;
-  if (ext == "tmx") ok = ReadTmx(path, map, reason);
-  else if (ext == "tmj" || ext == "json") ok = ReadTmj(path, map, reason);
-  else if (ext == "csv") ok = ReadCsv(path, map, reason);
-  else {
+  Format format;
+  if (!FormatOf(path, format)) {
     reason = "not a map: its name ends in none of .tmx, .tmj, .json, .csv";
     return false;
+  }
+  bool ok = false;
+  switch (format) {
+    case Format::Tmx: ok = ReadTmx(path, map, reason); break;
+    case Format::Tmj: ok = ReadTmj(path, map, reason); break;
+    case Format::Csv: ok = ReadCsv(path, map, reason); break;
   }
   return ok && Finish(map, reason);
 }

@@ -31,7 +31,7 @@ constexpr uint32_t FlipsOf(uint32_t raw) { return raw & kFlagBits; }
 inline constexpr uint32_t kMaxSide = 65535;
 inline constexpr uint64_t kMaxCells = uint64_t{1} << 24;
 // The bytes of a .tmx, .tmj, .tsx or .tsj read whole (their parsers' nodes
-// take up to eighteen times as much), and of one line of a .csv.
+// take many times as much), and of one line of a .csv.
 inline constexpr uint64_t kMaxFileBytes = uint64_t{32} << 20;
 inline constexpr uint64_t kMaxCsvLine = uint64_t{1} << 20;
 
@@ -104,6 +104,10 @@ inline int64_t TileOf(const Map& map, uint32_t raw) {
 // none, are turned into gids as above. On false, map is left empty and
 // reason says why.
 bool Load(const std::string& path, const std::string& tilesetName, Map& map, std::string& reason);
+
+// The format a map's file name says, by its extension in any case: .tmx,
+// .tmj or .json, .csv; false for any other name.
+bool FormatOf(const std::string& path, Format& format);
 
 // Given a raw gid (with flips, as Load gives them), the raw gid to write.
 using GidMapping = std::function<uint32_t(uint32_t)>;

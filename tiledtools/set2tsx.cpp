@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
         if (!run.ReadExact(run.in, set.data(), set.size(), "a set file", why)) return run.Fail(run.in, why);
         image::Image sheet = layouts::SheetFromSet(set, layouts::DefaultColumns, transparent);
         if (!paletteName.empty()) {
-            run.Reading(paletteName);
             palettefile::Palette file;
             if (!paletteinput::Load(run, paletteName, "", file, why)) return run.Fail(paletteName, why);
             for (int i = 0; i < palettefile::MaxEntries; ++i)

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/host/host.h"
 #include "tool/layouts.h"
+#include "tool/program.h"
 
 namespace tiledtileset {
 
@@ -81,16 +83,11 @@ std::string Stem(const std::string& path) {
     return path.substr(start, ExtensionStart(path) - start);
 }
 
-std::string SheetPath(const std::string& tilesetPath) {
-    return tilesetPath.substr(0, ExtensionStart(tilesetPath)) + ".png";
-}
+std::string SheetPath(const std::string& tilesetPath) { return tool::DefaultOutput(tilesetPath, ".png"); }
 
 bool NamesJson(const std::string& path) {
     const std::string ext = path.substr(ExtensionStart(path));
-    if (ext.size() != 4) return false;
-    std::string lower;
-    for (const char c : ext) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == ".tsj";
+    return ext.size() == 4 && host::EndsWithIgnoringCase(ext, ".tsj");
 }
 
 std::string Text(Format format, const std::string& name, const std::string& image) {

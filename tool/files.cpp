@@ -172,8 +172,7 @@ bool Run::Save(const std::string& name, const std::uint8_t* bytes, std::size_t s
     }
     // A signal that would end the run waits until the new file has taken
     // its place or is gone, so none is left behind; the run then ends as the
-    // signal asks. The save is a few microseconds of writes with no flush:
-    // cheaper than a handler for each of the forty-odd signals at every start.
+    // signal asks.
     int e = 0;
     {
         const pc::EndingSignalsHeld held(pc::WithBreak::Yes);

@@ -94,12 +94,10 @@ int Main(int argc, char** argv, const Program& program, std::initializer_list<Op
     Run run;
     run.program = &program;
     // Every name is read, so that one too many is refused rather than ignored.
-    switch (host::options::Parse(argc, argv, texts, table, SIZE_MAX, run.names)) {
-        case host::options::Run: break;
-        case host::options::Answered: return Written;
-        case host::options::AnswerLost: return Failed;
-        default: return Misused;
-    }
+    // The option layer's ends are the skeleton's exit codes (program.h).
+    if (const int code = host::options::Parse(argc, argv, texts, table, SIZE_MAX, run.names);
+        code != host::options::Run)
+        return code;
     if (!TakeNames(run)) return Misused;
     k = 0;
     for (const Option& o : options) {

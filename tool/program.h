@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/options.h"
+
 namespace tool {
 
 // Exit codes: the job was done; it was not (one line says why); the command
@@ -20,6 +22,8 @@ namespace tool {
 constexpr int Written = 0;
 constexpr int Failed = 1;
 constexpr int Misused = 2;
+static_assert(host::options::Answered == Written && host::options::AnswerLost == Failed &&
+              host::options::Misused == Misused);
 
 // The file names that a program takes.
 enum class Names {

@@ -66,16 +66,12 @@ sources=(
 # The program ends by an exception (pc::ProgramEnd), so exceptions are on.
 flags=(-std=c++20 -Oz -fexceptions -DNDEBUG -Wall -Wextra -I"$here" -I"$out/generated" -isystem "$here/platform/web/compat"
        -include "$here/platform/web/compat/web_compat.h")
-compile() {  # source object
-  em++ "${flags[@]}" -MMD -MF "$2.d" -c "$1" -o "$2"
-}
 stale() {  # object: missing, or older than a file it was made from
   [ -f "$1" ] && [ -f "$1.d" ] || return 0
   local dep
   for dep in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$1.d"); do [ "$dep" -nt "$1" ] && return 0; done
   return 1
 }
-export -f compile
 objects=()
 todo=()
 for source in "${sources[@]}" "$out/generated/builtin_font.cpp"; do

@@ -1,5 +1,5 @@
-// host::Script playback: how the keyboard and the mouse driver take the steps of
-// the installed host::Script (script.h), as a person's hands would give them.
+// Script playback: how the keyboard and the mouse driver take the steps of
+// the installed Script (script.h), as a person's hands would give them.
 #include "platform/pc/install.h"
 #include "platform/pc/pcstate.h"
 

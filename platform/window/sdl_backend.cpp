@@ -1,5 +1,5 @@
 // The desktop backend on SDL2: SDL started and stopped, its events dispatched
-// to the display, the pointer and the key decoder, and the pc::Backend that the
+// to the display, the pointer and the key decoder, and the Backend that the
 // PC sees (the text console is the terminal).
 #include <algorithm>
 #include <chrono>

@@ -62,7 +62,7 @@ bool WaitForEvents(std::uint32_t maxMicros);
 
 // sdl_hangup.cpp: once SDL has opened the X display, its loss ends the run
 // as a hang-up does (the rescue, the terminal restored), with
-// pc::DisplayLostExitCode and one line on standard error.
+// DisplayLostExitCode and one line on standard error.
 void WatchForLostDisplay(const char* programName);
 
 // sdl_pointer.cpp: the OS pointer as the mouse driver's.

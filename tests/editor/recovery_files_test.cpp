@@ -92,6 +92,24 @@ TEST_F(RecoveryFilesTest, OffersOnlyARegularFileOfTheUsersOwnThatNoOneElseMayWri
     }
 }
 
+// A recovery file is compared with the set as a load finds it: under
+// another case of its name too, so that one holding the same tiles is no
+// news, and one holding others is.
+TEST_F(RecoveryFilesTest, ComparesWithTheSetAsALoadFindsIt) {
+    const Bytes set = SetBytes(3);
+    WriteFile("DRAWN.set", set);
+    WriteFile("drawn.set.save", set);
+    chmod("drawn.set.save", 0600);
+    EXPECT_EQ(Start({"drawn"}, Edit), 255);
+    EXPECT_EQ(message, "") << "the same tiles as the set found: nothing to offer";
+    Release();
+    WriteFile("drawn.set.save", SetBytes(4));
+    Touch("drawn.set.save", Stamp);
+    EXPECT_EQ(Start({"drawn"}, Edit), 255);
+    EXPECT_EQ(message, Offered("drawn.set.save", "drawn"));
+    Release();
+}
+
 // The state folder is used only when it is a folder of the user's own that
 // no one else may write to; else one line says why, and a set whose folder
 // cannot take the file has nowhere else to keep it.

@@ -18,9 +18,11 @@ Module.tiledit = {
 
   status(text) { byId('status').textContent = text; },
   // The window's title names the set being edited: Download takes that one.
+  // The title marks unsaved edits with " *", and says "- press a key" while
+  // the start-up screen waits.
   title(text) {
     document.title = text;
-    const named = /^tiledit - (.*)\.set$/.exec(text);
+    const named = /^tiledit - (.*?)\.set(?: \*)?(?: - press a key)?$/.exec(text);
     if (named) this.setName = named[1];
   },
 
