@@ -217,12 +217,4 @@ bool Encode(const Palette& palette, Kind kind, Bytes& bytes, std::string& reason
     return row.write(palette, bytes, reason);
 }
 
-bool IntoBtm(const Palette& palette, Bytes& btm, std::string& reason) {
-    if (btm.size() == BtmFileBytes && (palette.count < 1 || palette.count > MaxEntries)) {
-        reason = "no palette to write";
-        return false;
-    }
-    return WriteBtm(palette, btm, reason);
-}
-
 }  // namespace palettefile

@@ -105,8 +105,8 @@ bool Keeps(const Palette& palette, Kind kind, std::string& reason);
 
 // The palette as a file of `kind` (see KindRow::write). Kinds that keep a
 // count keep it; the others are padded to 256 entries with black.
+// A kind written into an existing file (KindRow::into: a .btm picture, its
+// pixels kept) takes that file's bytes in `bytes`.
 bool Encode(const Palette& palette, Kind kind, Bytes& bytes, std::string& reason);
-// The 768 palette bytes of a .btm picture replaced, its pixels kept.
-bool IntoBtm(const Palette& palette, Bytes& btm, std::string& reason);
 
 }  // namespace palettefile

@@ -15,6 +15,9 @@ namespace pngfile {
 
 namespace {
 
+// Gives the number of bytes it put (fewer only at the end of the input).
+using Reader = std::function<std::size_t(std::uint8_t* into, std::size_t bytes)>;
+
 // libpng reports errors by a long jump to the setjmp of the call that is
 // running. Each step below that can fail is a function of its own with
 // nothing to destroy, and the C++ objects live in the caller's frame.
@@ -242,8 +245,6 @@ std::string Reason(const Session& s, const Wanted& wanted) {
     return why.empty() ? "not a readable PNG" : host::Printable(why);
 }
 
-}  // namespace
-
 bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& why) {
     image = Image{};
     Session s;
@@ -313,6 +314,8 @@ bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& w
     image.texts = std::move(s.texts);
     return true;
 }
+
+}  // namespace
 
 bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted, Image& image, std::string& why) {
     std::size_t at = 0;

@@ -39,10 +39,6 @@ constexpr std::size_t MaxChunkBytes = 1u << 20;
 constexpr std::size_t MaxTextBytes = 256;
 constexpr std::size_t MaxTexts = 16;
 
-// Reads from `read(into, bytes)`, which gives the number of bytes it put
-// (fewer only at the end of the input or on an error).
-using Reader = std::function<std::size_t(std::uint8_t* into, std::size_t bytes)>;
-bool Read(const Reader& read, const Wanted& wanted, Image& image, std::string& why);
 bool ReadMemory(const std::uint8_t* data, std::size_t size, const Wanted& wanted, Image& image, std::string& why);
 
 // A palette image as an 8-bit palette PNG, into memory.

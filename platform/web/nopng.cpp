@@ -13,7 +13,6 @@ bool Refused(std::string& why) {
 
 }  // namespace
 
-bool Read(const Reader&, const Wanted&, Image&, std::string& why) { return Refused(why); }
 bool ReadMemory(const std::uint8_t*, std::size_t, const Wanted&, Image&, std::string& why) { return Refused(why); }
 bool Write(const Image&, std::vector<std::uint8_t>&, std::string& why) { return Refused(why); }
 

@@ -282,12 +282,12 @@ TEST(PaletteFiles, ABtmTakesThePaletteAndKeepsItsPixels) {
     const Bytes before = btm;
     const Palette p = Sample(2, 9);
     std::string why;
-    ASSERT_TRUE(palettefile::IntoBtm(p, btm, why)) << why;
+    ASSERT_TRUE(palettefile::Encode(p, palettefile::Kind::Btm, btm, why)) << why;
     EXPECT_TRUE(std::equal(btm.begin() + 768, btm.end(), before.begin() + 768));
     EXPECT_TRUE(std::equal(p.vga[1].begin(), p.vga[1].end(), btm.begin() + 3));
     EXPECT_TRUE(std::all_of(btm.begin() + 6, btm.begin() + 768, [](std::uint8_t v) { return v == 0; }));
     Bytes shortBtm(100);
-    EXPECT_FALSE(palettefile::IntoBtm(p, shortBtm, why));
+    EXPECT_FALSE(palettefile::Encode(p, palettefile::Kind::Btm, shortBtm, why));
 }
 
 // A folder of its own for a test's files, removed after it.
