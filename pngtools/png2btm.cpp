@@ -26,11 +26,9 @@ constexpr tool::Program Program = {
 int main(int argc, char** argv) {
     const auto job = [](tool::Run& run) {
         std::string why;
-        std::vector<std::uint8_t> file;
         pngfile::Image picture;
         layouts::BtmBytes btm;
-        if (!run.ReadWhole(run.in, pngfile::MaxFileBytes, wanted::Beyond, file, why) ||
-            !pngfile::ReadMemory(file.data(), file.size(), wanted::Picture(), picture, why) ||
+        if (!wanted::Read(run, wanted::Picture(), picture, why) ||
             !layouts::BtmFromPicture(picture, btm, why))
             return run.Fail(run.in, why);
         if (!run.Save(run.out, btm.data(), btm.size(), why)) return run.Fail(run.out, why);

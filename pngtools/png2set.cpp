@@ -29,10 +29,8 @@ int main(int argc, char** argv) {
     bool nearest = false;
     const auto job = [&](tool::Run& run) {
         std::string why;
-        std::vector<std::uint8_t> file;
         pngfile::Image sheet;
-        if (!run.ReadWhole(run.in, pngfile::MaxFileBytes, wanted::Beyond, file, why) ||
-            !pngfile::ReadMemory(file.data(), file.size(), wanted::Sheet(nearest), sheet, why)) {
+        if (!wanted::Read(run, wanted::Sheet(nearest), sheet, why)) {
             if (why.rfind("not a palette image", 0) == 0) why += " (--nearest maps its colours to tiledit's)";
             return run.Fail(run.in, why);
         }

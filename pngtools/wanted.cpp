@@ -4,6 +4,14 @@
 
 namespace wanted {
 
+bool Read(const tool::Run& run, const pngfile::Wanted& wanted, pngfile::Image& image, std::string& why) {
+    static const std::string beyond =
+        "the " + std::to_string(pngfile::MaxFileBytes >> 20) + " MiB that any picture for these tools needs";
+    std::vector<std::uint8_t> file;
+    return run.ReadWhole(run.in, pngfile::MaxFileBytes, beyond, file, why) &&
+           pngfile::ReadMemory(file.data(), file.size(), wanted, image, why);
+}
+
 pngfile::Wanted Sheet(bool colourToo) {
     pngfile::Wanted wanted;
     wanted.maxWidth = wanted.maxHeight = layouts::MaxSheetSide;

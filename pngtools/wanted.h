@@ -2,15 +2,16 @@
 // .btm picture, refused from the header before any pixel is read.
 #pragma once
 
-#include "pngfile/pngfile.h"
+#include <string>
 
-#include <string_view>
+#include "pngfile/pngfile.h"
+#include "tool/program.h"
 
 namespace wanted {
 
-// What a PNG file larger than pngfile::MaxFileBytes is said to be beyond.
-constexpr std::string_view Beyond = "the 16 MiB that any picture for these tools needs";
-static_assert(pngfile::MaxFileBytes == 16u << 20);
+// The run's input read whole (up to pngfile::MaxFileBytes) and as a PNG of
+// what is wanted; false with the reason.
+bool Read(const tool::Run& run, const pngfile::Wanted& wanted, pngfile::Image& image, std::string& why);
 
 // What png2set reads: a palette sheet, or with colourToo any sheet as RGBA.
 pngfile::Wanted Sheet(bool colourToo);

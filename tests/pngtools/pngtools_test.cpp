@@ -472,13 +472,14 @@ TEST(PngBadInput, EmptyMissingAndHugeFilesAreRefusedUnread) {
     };
     // The PNG tools read a file whole through the program skeleton, with
     // the PNG codec's bound.
-    const tool::Run run;
+    tool::Run run;
     for (const auto& c : cases) {
-        std::vector<std::uint8_t> bytes;
+        run.in = dir.File(c.name);
+        Image picture;
         std::string why;
-        EXPECT_FALSE(run.ReadWhole(dir.File(c.name), pngfile::MaxFileBytes, wanted::Beyond, bytes, why));
+        EXPECT_FALSE(wanted::Read(run, wanted::Picture(), picture, why));
         EXPECT_EQ(why, c.reason);
-        EXPECT_TRUE(bytes.empty());
+        EXPECT_TRUE(picture.pixels.empty());
     }
 }
 
